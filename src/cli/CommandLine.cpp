@@ -1,0 +1,136 @@
+#include "CommandLine.h"
+
+#include <CLI/CLI.hpp>
+
+#include <sstream>
+#include <utility>
+#include <vector>
+
+namespace brelvanto {
+
+namespace {
+
+void SetRequiredFields(TBuildSettings& Settings, const std::string& List) {
+    Settings.RequireName = Settings.RequireEmail = false;
+    Settings.RequireSubject = Settings.RequireMessage = false;
+    if (List.empty()) {
+        return;
+    }
+    std::stringstream Fields(List);
+    std::string Field;
+    while (std::getline(Fields, Field, ',')) {
+        if (Field == "name") {
+            Settings.RequireName = true;
+        } else if (Field == "email") {
+            Settings.RequireEmail = true;
+        } else if (Field == "subject") {
+            Settings.RequireSubject = true;
+        } else if (Field == "message") {
+            Settings.RequireMessage = true;
+        } else {
+            throw TUsageError("--require: unknown field \"" + Field +
+                              "\" (use name, email, subject and message)");
+        }
+    }
+    if (List.back() == ',') {
+        throw TUsageError("--require: empty field name in \"" + List + "\"");
+    }
+}
+
+// The generated script and snippet are line based: a line break inside a value would split
+// a PHP string or an HTML tag.
+void CheckSingleLine(const std::string& What, const std::string& Value) {
+    if (Value.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
+        throw TUsageError(What + " must not hold a line break");
+    }
+}
+
+} // namespace
+
+std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv,
+                                             std::ostream& Out) {
+    CLI::App App{"Writes a PHP contact form handler to SCRIPT and prints the HTML form that "
+                 "posts to it.",
+                 "brelvanto-build"};
+    App.set_version_flag("--version", std::string("brelvanto-build ") + BRELVANTO_VERSION);
+    App.get_formatter()->column_width(28);
+
+    TCommandLine Result;
+    std::optional<std::string> To;
+    std::vector<std::pair<std::string, std::string>> Choices;
+    std::optional<std::string> Require;
+    std::string Prefix = "[webform]";
+    std::optional<std::string> Snippet;
+
+    App.add_option("--to", To, "Send every message to this one ADDRESS")
+        ->type_name("ADDRESS");
+    App.add_option("--choice", Choices,
+                   "A recipient the visitor can choose (repeatable, in order; the first "
+                   "is preselected)")
+        ->type_name("NAME ADDRESS")
+        ->expected(1, -1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    App.add_option("--require", Require,
+                   "Comma-separated fields that must be filled: name,email,subject,message "
+                   "(default: all four)")
+        ->type_name("FIELDS");
+    App.add_option("--prefix", Prefix, "Text put before every subject (default: [webform])")
+        ->type_name("TEXT");
+    App.add_option("--snippet", Snippet, "Write the form snippet to FILE instead of standard "
+                                         "output")
+        ->type_name("FILE");
+    App.add_option("SCRIPT", Result.ScriptPath, "Where to write the PHP mail handler")
+        ->required();
+
+    try {
+        App.parse(Argc, Argv);
+    } catch (const CLI::CallForHelp&) {
+        Out << App.help();
+        return std::nullopt;
+    } catch (const CLI::CallForVersion&) {
+        Out << App.version() << '\n';
+        return std::nullopt;
+    } catch (const CLI::ParseError& Error) {
+        std::string Message = Error.what();
+        for (char& C : Message) {
+            if (C == '\n') {
+                C = ' ';
+            }
+        }
+        throw TUsageError(Message);
+    }
+
+    if (To && !Choices.empty()) {
+        throw TUsageError("give either --to or --choice, not both");
+    }
+    if (!To && Choices.empty()) {
+        throw TUsageError("give --to ADDRESS or at least one --choice NAME ADDRESS");
+    }
+
+    TBuildSettings& S = Result.Settings;
+    if (To) {
+        S.RecipientMode = TRecipientMode::rmSingleAddress;
+        S.SingleAddress = *To;
+    } else {
+        S.RecipientMode = TRecipientMode::rmChoiceOfAddresses;
+        for (auto& [Name, Address] : Choices) {
+            S.Recipients.push_back({std::move(Name), std::move(Address)});
+        }
+    }
+    if (Require) {
+        SetRequiredFields(S, *Require);
+    }
+    S.SubjectPrefix = Prefix;
+    Result.SnippetPath = Snippet;
+
+    CheckSingleLine("--to", S.SingleAddress);
+    for (const TRecipient& R : S.Recipients) {
+        CheckSingleLine("--choice", R.Name);
+        CheckSingleLine("--choice", R.Address);
+    }
+    CheckSingleLine("--prefix", S.SubjectPrefix);
+    CheckSingleLine("SCRIPT", Result.ScriptPath);
+    return Result;
+}
+
+} // namespace brelvanto

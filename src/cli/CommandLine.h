@@ -1,0 +1,28 @@
+#pragma once
+
+#include "BuildSettings.h"
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace brelvanto {
+
+// What brelvanto-build was asked to do.
+struct TCommandLine {
+    TBuildSettings Settings;
+    std::string ScriptPath;
+    std::optional<std::string> SnippetPath;
+};
+
+// A command line that cannot be carried out; what() says what is wrong in one line.
+class TUsageError : public std::runtime_error {
+public:
+    explicit TUsageError(const std::string& Message) : std::runtime_error(Message) {}
+};
+
+// Parses the arguments. Returns nothing when --help or --version was given and has been
+// answered on Out; throws TUsageError for anything it cannot use.
+std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv, std::ostream& Out);
+
+} // namespace brelvanto

@@ -1,0 +1,64 @@
+#include "BuildSequence.h"
+#include "CommandLine.h"
+#include "CommandLineHost.h"
+#include "FileError.h"
+#include "WholeFile.h"
+
+#include <iostream>
+
+using namespace brelvanto;
+
+namespace {
+
+constexpr int kExitRefused = 1;
+constexpr int kExitUsage = 2;
+
+std::string SnippetText(const TTextLines& Lines) {
+    size_t Size = 0;
+    for (const std::string& Line : Lines) {
+        Size += Line.size() + 1;
+    }
+    std::string Text;
+    Text.reserve(Size);
+    for (const std::string& Line : Lines) {
+        Text += Line;
+        Text += '\n';
+    }
+    return Text;
+}
+
+} // namespace
+
+int main(int Argc, char** Argv) {
+    std::ios::sync_with_stdio(false);
+    std::optional<TCommandLine> Command;
+    try {
+        Command = ParseCommandLine(Argc, Argv, std::cout);
+    } catch (const TUsageError& Error) {
+        std::cerr << "brelvanto-build: " << Error.what()
+                  << " (see brelvanto-build --help)\n";
+        return kExitUsage;
+    }
+    if (!Command) {
+        return 0;
+    }
+
+    TCommandLineHost Host(Command->ScriptPath);
+    try {
+        RunBuild(Command->Settings, Host);
+        if (Host.Refusal()) {
+            std::cerr << *Host.Refusal() << '\n';
+            return kExitRefused;
+        }
+        const std::string Snippet = SnippetText(Host.Snippet());
+        if (Command->SnippetPath) {
+            WriteWholeFile(*Command->SnippetPath, Snippet);
+        } else {
+            std::cout << Snippet << std::flush;
+        }
+    } catch (const TFileError& Error) {
+        std::cerr << Error.what() << '\n';
+        return kExitRefused;
+    }
+    return std::cout ? 0 : kExitRefused;
+}
