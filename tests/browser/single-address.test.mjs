@@ -1,0 +1,54 @@
+// A site with one fixed address: the visitor's message reaches it with every field intact, and
+// the confirmation page tells the visitor what was sent.
+
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { openSite } from './lib/site.mjs';
+import { fillForm, pageText, send } from './lib/visitor.mjs';
+
+const owner = 'owner@example.com';
+let site;
+
+before(async () => {
+  site = await openSite({ companionArgs: ['--to', owner, '--prefix', '[webform]'] });
+});
+
+after(async () => {
+  await site?.close();
+});
+
+test('a visitor\'s message reaches the one address, and the page confirms it', async () => {
+  const visitor = {
+    name: 'Zoë Ångström',
+    email: 'zoe@example.org',
+    subject: 'Prices for 2 rooms – €?',
+    message: 'Hello,\nhow much are two rooms in May?\n\nThanks, Zoë',
+  };
+  const page = await site.openForm();
+  await fillForm(page, visitor);
+  const response = await send(page);
+  assert.equal(response.status(), 200);
+
+  assert.equal(await page.title(), 'Email Sent');
+  const text = await pageText(page);
+  assert.match(text, new RegExp(`Email was sucesfully sent to: ${owner.replaceAll('.', '\\.')}`));
+  assert.ok(text.includes(`Subject: ${visitor.subject}`), text);
+  assert.ok(text.includes(`From: ${visitor.email}`), text);
+  assert.ok(text.includes(`Message:\n${visitor.message}`), text);
+
+  const mails = await site.mails();
+  assert.equal(mails.length, 1, 'exactly one mail goes out');
+  const [mail] = mails;
+  assert.equal(mail.headers.to, owner);
+  assert.equal(mail.headers.subject, `[webform] ${visitor.subject}`);
+  assert.equal(mail.headers['reply-to'], `${visitor.name} <${visitor.email}>`);
+  assert.equal(mail.headers.from, undefined, 'the visitor\'s address is not put into From');
+  assert.ok(mail.body.includes(`Message from: ${visitor.name}\n`), mail.raw);
+  assert.ok(mail.body.includes(`Subject: ${visitor.subject}\n`), mail.raw);
+  assert.ok(mail.body.includes(`E-mail: ${visitor.email}\n`), mail.raw);
+  assert.ok(mail.body.includes(`Message: \n${visitor.message}\n`), mail.raw);
+  assert.match(mail.body, /\nHost: 127\.0\.0\.1\.\S+\n/);
+  assert.match(mail.body, /\nTime: \d{1,2}:\d\d:\d\d on \d{1,2}\/\d\d\/\d\d\n?$/);
+
+  assert.deepEqual(await site.phpProblems(), []);
+});
