@@ -12,6 +12,10 @@ std::string PhpDoubleQuoted(const std::string& Value);
 // HTML text or a double-quoted attribute value: & < > and " become character references.
 std::string HtmlEscaped(const std::string& Value);
 
+// The same two, appended to Out, for a template line assembled in one string.
+void AppendPhpDoubleQuoted(std::string& Out, const std::string& Value);
+void AppendHtmlEscaped(std::string& Out, const std::string& Value);
+
 // The text a browser posts back for an <option> without a value attribute: leading and
 // trailing ASCII whitespace removed, every inner run of blanks, tabs, CR, LF and FF made one
 // blank.

@@ -2,6 +2,8 @@
 
 #include "Escaping.h"
 
+#include <utility>
+
 namespace brelvanto {
 
 std::string ScriptFileName(const std::string& ScriptPath) {
@@ -22,8 +24,12 @@ TTextLines BuildFormSnippet(const TBuildSettings& S, const std::string& FileName
                     "background-color: #ffffff;\" size=\"26\">");
         bool First = true;
         for (const TRecipient& R : S.Recipients) {
-            L.push_back((First ? "<option selected>" : "<option>") + HtmlEscaped(R.Name) +
-                        "</option>");
+            std::string Option;
+            Option.reserve(R.Name.size() + 40);
+            Option += First ? "<option selected>" : "<option>";
+            AppendHtmlEscaped(Option, R.Name);
+            Option += "</option>";
+            L.push_back(std::move(Option));
             First = false;
         }
         L.push_back("</select>");

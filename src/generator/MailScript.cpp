@@ -27,14 +27,27 @@ std::string ConditionLine(const TBuildSettings& S) {
     return "if (" + Pieces + ") {";
 }
 
+// The recipient lines are assembled in one string each: a list can hold thousands of them.
 std::string AddressLine(const std::string& Address, const char* Indent) {
-    return Indent + std::string("$to=\"") + PhpDoubleQuoted(Address) + "\";";
+    std::string Line;
+    Line.reserve(Address.size() + 16);
+    Line += Indent;
+    Line += "$to=\"";
+    AppendPhpDoubleQuoted(Line, Address);
+    Line += "\";";
+    return Line;
 }
 
 // A browser posts an option's text with its whitespace collapsed, so the case label must hold
 // the name in that same form to ever match.
 std::string CaseLine(const std::string& Name) {
-    return "case \"" + PhpDoubleQuoted(PostedOptionText(Name)) + "\":";
+    const std::string Posted = PostedOptionText(Name);
+    std::string Line;
+    Line.reserve(Posted.size() + 16);
+    Line += "case \"";
+    AppendPhpDoubleQuoted(Line, Posted);
+    Line += "\":";
+    return Line;
 }
 
 } // namespace
