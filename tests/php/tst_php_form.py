@@ -54,7 +54,7 @@ def run(command, **kwargs):
 
 
 def php_escaped(text):
-    """The text as PHP's htmlspecialchars() gives it with PHP 8's default flags."""
+    """The text as the script's HTML escaping gives it under PHP 8's default flags."""
     return html.escape(text, quote=True).replace("&#x27;", "&#039;")
 
 
