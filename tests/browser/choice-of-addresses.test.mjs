@@ -6,14 +6,15 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { openSite } from './lib/site.mjs';
-import { fillForm, pageText, recipientChoice, send } from './lib/visitor.mjs';
+import { assertIncludes, fillForm, pageText, recipientChoice, send } from './lib/visitor.mjs';
 
 // `shown` is the option's text as the browser presents it: edge blanks gone, every run of
 // white space one blank.
 const recipients = [
   { name: 'Sales & Marketing', shown: 'Sales & Marketing', address: 'sales@example.com' },
   { name: 'The "Quoted" Desk', shown: 'The "Quoted" Desk', address: 'quotes@example.com' },
-  { name: '<Press> & <b>Media</b>', shown: '<Press> & <b>Media</b>', address: 'press@example.com' },
+  { name: '<Press> & <b>Media</b>', shown: '<Press> & <b>Media</b>',
+    address: 'press@example.com' },
   { name: 'Billing $to {$x} $', shown: 'Billing $to {$x} $', address: 'billing@example.com' },
   { name: 'Files C:\\new\\', shown: 'Files C:\\new\\', address: 'files@example.com' },
   { name: '  Support \t  Team  ', shown: 'Support Team', address: 'support@example.com' },
@@ -68,11 +69,11 @@ for (const recipient of recipients.slice(1)) {
       await send(page);
 
       assert.equal(await page.title(), 'Email Sent');
-      assert.ok((await pageText(page)).includes(
-        `Email was sucesfully sent to: ${recipient.address}`));
       const mails = await site.mails();
       assert.equal(mails.length, 1, 'exactly one mail goes out');
       assert.equal(mails[0].headers.to, recipient.address);
+      const text = await pageText(page);
+      assertIncludes(text, `Email was sucesfully sent to: ${recipient.address}`, 'page');
       assert.equal(mails[0].headers.subject, `[webform] ${subject}`);
       assert.deepEqual(await site.phpProblems(), []);
     });

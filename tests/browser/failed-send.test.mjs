@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { openSite } from './lib/site.mjs';
-import { fillForm, pageText, send } from './lib/visitor.mjs';
+import { assertIncludes, fillForm, pageText, send } from './lib/visitor.mjs';
 
 let site;
 
@@ -26,6 +26,6 @@ test('a sendmail that fails gives the "could not be sent" page', async () => {
 
   assert.equal(await page.title(), 'Email not sent');
   const text = await pageText(page);
-  assert.ok(text.includes('The email could not be sent. Please try again later.'), text);
+  assertIncludes(text, 'The email could not be sent. Please try again later.', 'page');
   assert.ok(!/sucesfully sent/i.test(text), text);
 });

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { openSite } from './lib/site.mjs';
-import { fillForm, pageText, send } from './lib/visitor.mjs';
+import { assertIncludes, fillForm, pageText, send } from './lib/visitor.mjs';
 
 let site;
 
@@ -32,9 +32,9 @@ test('markup in the message, subject and address is shown as text', async () => 
 
   assert.equal(await page.title(), 'Email Sent');
   const text = await pageText(page);
-  assert.ok(text.includes(`Subject: ${visitor.subject}`), text);
-  assert.ok(text.includes(`From: ${visitor.email}`), text);
-  assert.ok(text.includes(visitor.message), text);
+  assertIncludes(text, `Subject: ${visitor.subject}`, 'page');
+  assertIncludes(text, `From: ${visitor.email}`, 'page');
+  assertIncludes(text, visitor.message, 'page');
   const parsed = await page.evaluate(() => ({
     elements: [...document.querySelectorAll('script, img, u, i, em, marquee')]
       .map((element) => element.outerHTML),

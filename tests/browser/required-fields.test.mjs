@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { openSite } from './lib/site.mjs';
-import { fillForm, pageText, send } from './lib/visitor.mjs';
+import { assertIncludes, fillForm, pageText, send } from './lib/visitor.mjs';
 
 const complete = {
   name: 'Visitor',
@@ -40,9 +40,9 @@ for (const { empty, complaint } of cases) {
 
     assert.equal(await page.title(), 'Contact email error');
     const text = await pageText(page);
-    assert.ok(text.includes('There was an error with processing the email.'), text);
+    assertIncludes(text, 'There was an error with processing the email.', 'page');
     assert.deepEqual(text.match(/\S+ feild is empty/g), [complaint], text);
-    assert.ok(text.includes('Email message wasn\'t sent'), text);
+    assertIncludes(text, 'Email message wasn\'t sent', 'page');
     assert.deepEqual(await site.mails(), [], 'no mail goes out');
     assert.deepEqual(await site.phpProblems(), []);
   });

@@ -11,7 +11,8 @@ import path from 'node:path';
 import { openSite, repoRoot } from './lib/site.mjs';
 import { fillForm, send } from './lib/visitor.mjs';
 
-const outDir = path.resolve(process.argv[2] ?? path.join(repoRoot, 'build', 'screenshots', 'browser'));
+const outDir = path.resolve(
+  process.argv[2] ?? path.join(repoRoot, 'build', 'screenshots', 'browser'));
 await mkdir(outDir, { recursive: true });
 
 const site = await openSite({

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { openSite } from './lib/site.mjs';
-import { fillForm, pageText, send } from './lib/visitor.mjs';
+import { assertIncludes, fillForm, pageText, send } from './lib/visitor.mjs';
 
 const owner = 'owner@example.com';
 let site;
@@ -32,9 +32,9 @@ test('a visitor\'s message reaches the one address, and the page confirms it', a
   assert.equal(await page.title(), 'Email Sent');
   const text = await pageText(page);
   assert.match(text, new RegExp(`Email was sucesfully sent to: ${owner.replaceAll('.', '\\.')}`));
-  assert.ok(text.includes(`Subject: ${visitor.subject}`), text);
-  assert.ok(text.includes(`From: ${visitor.email}`), text);
-  assert.ok(text.includes(`Message:\n${visitor.message}`), text);
+  assertIncludes(text, `Subject: ${visitor.subject}`, 'page');
+  assertIncludes(text, `From: ${visitor.email}`, 'page');
+  assertIncludes(text, `Message:\n${visitor.message}`, 'page');
 
   const mails = await site.mails();
   assert.equal(mails.length, 1, 'exactly one mail goes out');
@@ -43,10 +43,10 @@ test('a visitor\'s message reaches the one address, and the page confirms it', a
   assert.equal(mail.headers.subject, `[webform] ${visitor.subject}`);
   assert.equal(mail.headers['reply-to'], `${visitor.name} <${visitor.email}>`);
   assert.equal(mail.headers.from, undefined, 'the visitor\'s address is not put into From');
-  assert.ok(mail.body.includes(`Message from: ${visitor.name}\n`), mail.raw);
-  assert.ok(mail.body.includes(`Subject: ${visitor.subject}\n`), mail.raw);
-  assert.ok(mail.body.includes(`E-mail: ${visitor.email}\n`), mail.raw);
-  assert.ok(mail.body.includes(`Message: \n${visitor.message}\n`), mail.raw);
+  assertIncludes(mail.body, `Message from: ${visitor.name}\n`, 'mail body');
+  assertIncludes(mail.body, `Subject: ${visitor.subject}\n`, 'mail body');
+  assertIncludes(mail.body, `E-mail: ${visitor.email}\n`, 'mail body');
+  assertIncludes(mail.body, `Message: \n${visitor.message}\n`, 'mail body');
   assert.match(mail.body, /\nHost: 127\.0\.0\.1\.\S+\n/);
   assert.match(mail.body, /\nTime: \d{1,2}:\d\d:\d\d on \d{1,2}\/\d\d\/\d\d\n?$/);
 

@@ -26,6 +26,7 @@ const serverStopTimeoutMs = 5_000;
 const browserLaunchTimeoutMs = 30_000;
 const actionTimeoutMs = 10_000;
 const navigationTimeoutMs = 15_000;
+const closeTimeoutMs = 15_000;
 
 const chromiumArgs = [
   '--headless',
@@ -262,13 +263,25 @@ export async function launchBrowser() {
   });
 }
 
+function bounded(promise, timeoutMs, what) {
+  let timer;
+  const timeout = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what} took over ${timeoutMs} ms`)), timeoutMs);
+  });
+  return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
+}
+
 // Builds the site, serves it and starts the browser; close() undoes all three, also after a
 // start that failed half-way.
 export async function openSite({ companionArgs, scriptName, failingSendmail = false }) {
   const closers = [];
   const close = async () => {
-    for (const closer of closers.reverse()) await closer();
+    const failures = [];
+    for (const closer of closers.reverse()) {
+      await bounded(closer(), closeTimeoutMs, 'closing the site').catch((e) => failures.push(e));
+    }
     closers.length = 0;
+    if (failures.length > 0) throw failures[0];
   };
   try {
     const site = await buildSite({ companionArgs, scriptName });
@@ -297,7 +310,7 @@ export async function openSite({ companionArgs, scriptName, failingSendmail = fa
       phpProblems: () => phpProblems(site.errorLog),
     };
   } catch (error) {
-    await close();
+    await close().catch(() => {});
     throw error;
   }
 }

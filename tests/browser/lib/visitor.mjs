@@ -2,6 +2,8 @@
 // by its name attribute, which is the script's business), type into it, pick a recipient by the
 // text shown in the list, and press "send".
 
+import assert from 'node:assert/strict';
+
 export const captions = {
   sendTo: 'Send to:',
   name: 'Your Name:',
@@ -56,4 +58,9 @@ export async function recipientChoice(page) {
     selected: select.selectedIndex,
     selectedLabel: select.selectedOptions[0]?.label,
   }));
+}
+
+// Fails naming both the missing part and the whole text, which assert.ok alone would not show.
+export function assertIncludes(text, part, what = 'text') {
+  assert.ok(text.includes(part), `${what} lacks ${JSON.stringify(part)}; it is:\n${text}`);
 }
