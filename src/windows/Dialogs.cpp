@@ -1,0 +1,82 @@
+#include "Dialogs.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+namespace brelvanto {
+
+namespace {
+
+// Parentless modal boxes are application modal and Qt centres them on the screen.
+void ShowErrorBox(const QString& Title, const QString& Text) {
+    QMessageBox Box(QMessageBox::Critical, Title, Text, QMessageBox::Ok);
+    Box.setTextFormat(Qt::PlainText);
+    Box.exec();
+}
+
+} // namespace
+
+bool TSaveDialog::Execute(TDialogs& Dialogs) {
+    const std::optional<QString> Chosen = Dialogs.SaveFileName({Filter, DefaultExt, FileName});
+    if (!Chosen) {
+        return false;
+    }
+    FileName = *Chosen;
+    return true;
+}
+
+void TQtDialogs::ShowErrorMessage(const QString& Message) {
+    ShowErrorBox(QStringLiteral("Error"), Message);
+}
+
+QString TQtDialogs::InputBox(const QString& Title, const QString& Prompt,
+                             const QString& DefaultText) {
+    QDialog Box;
+    Box.setWindowTitle(Title);
+    auto* Label = new QLabel(Prompt, &Box);
+    Label->setTextFormat(Qt::PlainText);
+    auto* Field = new QLineEdit(&Box);
+    Field->setObjectName(QStringLiteral("InputField"));
+    Field->setMaxLength(kInputBoxMaxLength);
+    Field->setText(DefaultText);
+    Field->selectAll();
+    Field->setMinimumWidth(Field->fontMetrics().averageCharWidth() * 40);
+    Label->setBuddy(Field);
+    auto* Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &Box);
+    QObject::connect(Buttons, &QDialogButtonBox::accepted, &Box, &QDialog::accept);
+    QObject::connect(Buttons, &QDialogButtonBox::rejected, &Box, &QDialog::reject);
+    auto* Layout = new QVBoxLayout(&Box);
+    Layout->addWidget(Label);
+    Layout->addWidget(Field);
+    Layout->addWidget(Buttons);
+    Layout->setSizeConstraint(QLayout::SetFixedSize);
+    return Box.exec() == QDialog::Accepted ? Field->text() : DefaultText;
+}
+
+std::optional<QString> TQtDialogs::SaveFileName(const TSaveFileRequest& Request) {
+    QFileDialog Dialog;
+    Dialog.setAcceptMode(QFileDialog::AcceptSave);
+    Dialog.setFileMode(QFileDialog::AnyFile);
+    Dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    Dialog.setNameFilter(Request.Filter);
+    Dialog.setDefaultSuffix(Request.DefaultSuffix);
+    const QFileInfo Proposed(Request.ProposedPath);
+    Dialog.setDirectory(Proposed.absolutePath());
+    Dialog.selectFile(Proposed.fileName());
+    if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return Dialog.selectedFiles().constFirst();
+}
+
+void TQtDialogs::ShowApplicationError(const QString& Title, const QString& Text) {
+    ShowErrorBox(Title, Text);
+}
+
+} // namespace brelvanto

@@ -1,0 +1,156 @@
+#include "Main.h"
+
+#include "Application.h"
+#include "BuildSequence.h"
+#include "MultiEmails.h"
+#include "WindowLook.h"
+#include "ui_Main.h"
+
+#include <QTabBar>
+#include <QTextCursor>
+
+namespace brelvanto {
+
+TForm1::TForm1(TDialogs& Dialogs) : Ui_(std::make_unique<Ui::TForm1>()), Dialogs_(Dialogs) {
+    Ui_->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(410, 433);
+
+    setFont(WindowFont());
+    for (QToolButton* Button : {Ui_->SpeedButton2, Ui_->SpeedButton3, Ui_->SpeedButton4}) {
+        Button->setFont(BoldFont(kLargeButtonFontPixels));
+    }
+    Ui_->SpeedButton5->setFont(BoldFont(kWindowFontPixels));
+    for (QWidget* Widget : std::initializer_list<QWidget*>{
+             Ui_->RadioButton1, Ui_->RadioButton2, Ui_->CheckBox1, Ui_->CheckBox2,
+             Ui_->CheckBox3, Ui_->CheckBox4, Ui_->Label4}) {
+        SetNavyText(*Widget);
+    }
+    Ui_->PageControl1->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { width: 150px; }"));
+    Ui_->Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    SetRecipientSummary(kStartSummary);
+
+    const auto Handle = [this](void (TForm1::*Handler)()) {
+        return [this, Handler] { RunHandler(Dialogs_, [this, Handler] { (this->*Handler)(); }); };
+    };
+    const auto HandleChecked = [this](bool Checked) {
+        // A radio button's click handler runs once the new state has taken effect, and only
+        // for the button that became checked.
+        if (Checked) {
+            RunHandler(Dialogs_, [this] { RadioButton1Click(); });
+        }
+    };
+    connect(Ui_->RadioButton1, &QRadioButton::toggled, this, HandleChecked);
+    connect(Ui_->RadioButton2, &QRadioButton::toggled, this, HandleChecked);
+    connect(Ui_->SpeedButton1, &QToolButton::clicked, this, Handle(&TForm1::SpeedButton1Click));
+    connect(Ui_->SpeedButton2, &QToolButton::clicked, this, Handle(&TForm1::SpeedButton2Click));
+    connect(Ui_->SpeedButton3, &QToolButton::clicked, this, Handle(&TForm1::SpeedButton3Click));
+    connect(Ui_->SpeedButton4, &QToolButton::clicked, this, Handle(&TForm1::SpeedButton4Click));
+    connect(Ui_->SpeedButton5, &QToolButton::clicked, this, Handle(&TForm1::SpeedButton5Click));
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::SetRecipientWindow(TForm2& Form2) {
+    Form2_ = &Form2;
+}
+
+void TForm1::SetRecipientSummary(const QString& Summary) {
+    Ui_->Edit2->setText(Summary);
+    Ui_->Edit2->setCursorPosition(0);
+}
+
+TBuildSettings TForm1::ReadBuildSettings() const {
+    TBuildSettings Settings;
+    Settings.RecipientMode = Ui_->RadioButton2->isChecked() ? TRecipientMode::rmChoiceOfAddresses
+                                                            : TRecipientMode::rmSingleAddress;
+    Settings.SingleAddress = Ui_->Edit1->text().toStdString();
+    if (Form2_ != nullptr) {
+        Settings.Recipients = Form2_->ReadRecipients();
+    }
+    Settings.RequireName = Ui_->CheckBox1->isChecked();
+    Settings.RequireEmail = Ui_->CheckBox2->isChecked();
+    Settings.RequireSubject = Ui_->CheckBox3->isChecked();
+    Settings.RequireMessage = Ui_->CheckBox4->isChecked();
+    Settings.SubjectPrefix = Ui_->Edit3->text().toStdString();
+    return Settings;
+}
+
+void TForm1::RadioButton1Click() {
+    const bool Single = Ui_->RadioButton1->isChecked();
+    Ui_->Edit1->setEnabled(Single);
+    Ui_->SpeedButton1->setEnabled(!Single);
+}
+
+void TForm1::SpeedButton1Click() {
+    if (Form2_ != nullptr) {
+        Form2_->ShowWindow();
+    }
+}
+
+void TForm1::SpeedButton2Click() {
+    RunBuild(ReadBuildSettings(), *this);
+}
+
+void TForm1::SpeedButton3Click() {
+    Ui_->Memo1->clear();
+    Ui_->Edit1->setText(kStartAddress);
+    SetRecipientSummary(kStartSummary);
+    for (QCheckBox* Box : {Ui_->CheckBox1, Ui_->CheckBox2, Ui_->CheckBox3, Ui_->CheckBox4}) {
+        Box->setChecked(true);
+    }
+    Ui_->RadioButton1->setChecked(true);
+    Ui_->Edit1->setEnabled(true);
+    Ui_->SpeedButton1->setEnabled(false);
+    Ui_->Edit3->setText(QStringLiteral("[webform]"));
+}
+
+void TForm1::SpeedButton4Click() {
+    close();
+}
+
+void TForm1::SpeedButton5Click() {
+    Ui_->Memo1->setFocus(Qt::OtherFocusReason);
+    Ui_->Memo1->selectAll();
+    Ui_->Memo1->copy();
+}
+
+void TForm1::ClearSnippetView() {
+    Ui_->Memo1->clear();
+}
+
+void TForm1::ShowError(const std::string& Message) {
+    Dialogs_.ShowErrorMessage(QString::fromStdString(Message));
+}
+
+std::optional<std::string> TForm1::ChooseScriptPath() {
+    if (!SaveDialog1.Execute(Dialogs_)) {
+        return std::nullopt;
+    }
+    return SaveDialog1.FileName.toStdString();
+}
+
+void TForm1::ShowSnippet(const TTextLines& Lines) {
+    // A cursor of its own, so the view keeps showing the top of the text.
+    QTextDocument* Document = Ui_->Memo1->document();
+    QTextCursor Cursor(Document);
+    Cursor.movePosition(QTextCursor::End);
+    Cursor.beginEditBlock();
+    bool First = Document->isEmpty();
+    for (const std::string& Line : Lines) {
+        if (!First) {
+            Cursor.insertBlock();
+        }
+        First = false;
+        Cursor.insertText(QString::fromStdString(Line));
+    }
+    Cursor.endEditBlock();
+}
+
+void TForm1::ShowResultTab() {
+    Ui_->PageControl1->setCurrentIndex(1);
+}
+
+} // namespace brelvanto

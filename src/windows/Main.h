@@ -1,0 +1,61 @@
+#pragma once
+
+#include "BuildHost.h"
+#include "Dialogs.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class TForm1;
+}
+
+namespace brelvanto {
+
+class TForm2;
+
+// The main window, Form1: the operator sets where mail goes, which visitor fields must be
+// filled and the subject prefix, presses Build, and copies the snippet from tab "Form code".
+// It holds no generator logic: Build reads the controls into a TBuildSettings and hands it to
+// RunBuild with this window as the TBuildHost.
+class TForm1 : public QWidget, public TBuildHost {
+    Q_OBJECT
+public:
+    static inline const QString kStartAddress = QStringLiteral("you@example.com");
+    static inline const QString kStartSummary =
+        QStringLiteral("Sales <sales@example.com> Service<service@example.com>");
+
+    explicit TForm1(TDialogs& Dialogs);
+    ~TForm1() override;
+
+    // The recipient list window whose list a build reads and which "Edit" shows.
+    void SetRecipientWindow(TForm2& Form2);
+    // Replaces the whole text of Edit2, showing its beginning.
+    void SetRecipientSummary(const QString& Summary);
+
+    TBuildSettings ReadBuildSettings() const;
+
+    // Event handlers, named after the control and the event.
+    void RadioButton1Click();
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void SpeedButton3Click();
+    void SpeedButton4Click();
+    void SpeedButton5Click();
+
+    // TBuildHost
+    void ClearSnippetView() override;
+    void ShowError(const std::string& Message) override;
+    std::optional<std::string> ChooseScriptPath() override;
+    void ShowSnippet(const TTextLines& Lines) override;
+    void ShowResultTab() override;
+
+private:
+    std::unique_ptr<Ui::TForm1> Ui_;
+    TDialogs& Dialogs_;
+    TForm2* Form2_ = nullptr;
+    TSaveDialog SaveDialog1;
+};
+
+} // namespace brelvanto

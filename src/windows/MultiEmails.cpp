@@ -1,0 +1,153 @@
+#include "MultiEmails.h"
+
+#include "Application.h"
+#include "Dialogs.h"
+#include "Main.h"
+#include "WindowLook.h"
+#include "ui_MultiEmails.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace brelvanto {
+
+namespace {
+
+// Only names are edited in place; an address is fixed once its entry was added.
+class TReadOnlyColumn : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget*, const QStyleOptionViewItem&,
+                          const QModelIndex&) const override {
+        return nullptr;
+    }
+};
+
+QPixmap ButtonPicture(bool Adding) {
+    QPixmap Picture(16, 16);
+    Picture.fill(Qt::transparent);
+    QPainter Painter(&Picture);
+    Painter.setRenderHint(QPainter::Antialiasing);
+    // An envelope, with a green plus to add or a red cross to delete.
+    Painter.setPen(QPen(QColor(70, 70, 110), 1));
+    Painter.setBrush(QColor(250, 250, 240));
+    Painter.drawRect(QRectF(0.5, 2.5, 12, 9));
+    Painter.drawPolyline(QPolygonF({{0.5, 2.5}, {6.5, 7.5}, {12.5, 2.5}}));
+    if (Adding) {
+        Painter.setPen(QPen(QColor(0, 140, 0), 2.2));
+        Painter.drawLine(QPointF(12, 8.5), QPointF(12, 15.5));
+        Painter.drawLine(QPointF(8.5, 12), QPointF(15.5, 12));
+    } else {
+        Painter.setPen(QPen(QColor(200, 0, 0), 2.2));
+        Painter.drawLine(QPointF(9, 9), QPointF(15, 15));
+        Painter.drawLine(QPointF(15, 9), QPointF(9, 15));
+    }
+    return Picture;
+}
+
+} // namespace
+
+TForm2::TForm2(TForm1& Form1, TDialogs& Dialogs)
+    : QWidget(&Form1), Ui_(std::make_unique<Ui::TForm2>()), Form1_(Form1), Dialogs_(Dialogs) {
+    Ui_->setupUi(this);
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(311, 231);
+    // Closing the main window ends the program, whether or not this window is open.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setFont(WindowFont());
+    move(477, 438);
+
+    QHeaderView* Header = Ui_->ListView1->header();
+    Header->setSectionsClickable(false);
+    Header->setStretchLastSection(false);
+    Header->resizeSection(0, 110);
+    Header->resizeSection(1, 160);
+    Ui_->ListView1->setItemDelegateForColumn(1, new TReadOnlyColumn(Ui_->ListView1));
+
+    Ui_->SpeedButton1->setIcon(ButtonPicture(true));
+    Ui_->SpeedButton2->setIcon(ButtonPicture(false));
+
+    const auto Handle = [this](void (TForm2::*Handler)()) {
+        return [this, Handler] { RunHandler(Dialogs_, [this, Handler] { (this->*Handler)(); }); };
+    };
+    connect(Ui_->SpeedButton1, &QToolButton::clicked, this, Handle(&TForm2::SpeedButton1Click));
+    connect(Ui_->SpeedButton2, &QToolButton::clicked, this, Handle(&TForm2::SpeedButton2Click));
+    connect(Ui_->SpeedButton3, &QToolButton::clicked, this, Handle(&TForm2::SpeedButton3Click));
+}
+
+TForm2::~TForm2() = default;
+
+std::vector<TRecipient> TForm2::ReadRecipients() const {
+    std::vector<TRecipient> Recipients;
+    const int Count = Ui_->ListView1->topLevelItemCount();
+    Recipients.reserve(static_cast<size_t>(Count));
+    for (int Index = 0; Index < Count; ++Index) {
+        const QTreeWidgetItem* Item = Ui_->ListView1->topLevelItem(Index);
+        Recipients.push_back({Item->text(0).toStdString(), Item->text(1).toStdString()});
+    }
+    return Recipients;
+}
+
+void TForm2::ShowWindow() {
+    show();
+    raise();
+    activateWindow();
+}
+
+void TForm2::SpeedButton1Click() {
+    // Both boxes are asked in every case; only then are the answers judged.
+    const QString Name = Dialogs_.InputBox(QStringLiteral("Adding new email 1/2"),
+                                           QStringLiteral("Name/Description"), QString());
+    const QString Address = Dialogs_.InputBox(QStringLiteral("Adding new email 2/2"),
+                                              QStringLiteral("Email address"), QString());
+    if (Name.isEmpty() || Address.isEmpty()) {
+        Dialogs_.ShowErrorMessage(kBlankFieldMessage);
+        return;
+    }
+    auto* Item = new QTreeWidgetItem({Name, Address});
+    Item->setFlags(Item->flags() | Qt::ItemIsEditable);
+    Ui_->ListView1->addTopLevelItem(Item);
+}
+
+void TForm2::SpeedButton2Click() {
+    const QList<QTreeWidgetItem*> Selected = Ui_->ListView1->selectedItems();
+    if (!Selected.isEmpty()) {
+        delete Selected.constFirst();
+    }
+}
+
+void TForm2::SpeedButton3Click() {
+    close();
+}
+
+void TForm2::FormClose() {
+    const std::vector<TRecipient> Recipients = ReadRecipients();
+    if (!Recipients.empty()) {
+        Form1_.SetRecipientSummary(FormatRecipientSummary(Recipients));
+    }
+}
+
+void TForm2::closeEvent(QCloseEvent* Event) {
+    // A name still being edited in place is taken as typed before the summary is made.
+    const QWidget* Focus = QApplication::focusWidget();
+    if (Focus != nullptr && Focus != Ui_->ListView1 && Ui_->ListView1->isAncestorOf(Focus)) {
+        Ui_->ListView1->setFocus(Qt::OtherFocusReason);
+    }
+    RunHandler(Dialogs_, [this] { FormClose(); });
+    Event->accept();
+}
+
+QString FormatRecipientSummary(const std::vector<TRecipient>& Recipients) {
+    QString Summary;
+    for (const TRecipient& Recipient : Recipients) {
+        Summary += QString::fromStdString(Recipient.Name) + QLatin1Char('<') +
+                   QString::fromStdString(Recipient.Address) + QStringLiteral("> ");
+    }
+    return Summary;
+}
+
+} // namespace brelvanto

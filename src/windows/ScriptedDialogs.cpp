@@ -1,0 +1,45 @@
+#include "ScriptedDialogs.h"
+
+namespace brelvanto {
+
+namespace {
+
+std::optional<QString> NextAnswer(std::deque<std::optional<QString>>& Answers, int& Unanswered) {
+    if (Answers.empty()) {
+        ++Unanswered;
+        return std::nullopt;
+    }
+    const bool Given = Answers.front().has_value();
+    const QString Text = Answers.front().value_or(QString());
+    Answers.pop_front();
+    if (!Given) {
+        return std::nullopt;
+    }
+    return Text;
+}
+
+} // namespace
+
+void TScriptedDialogs::ShowErrorMessage(const QString& Message) {
+    ErrorMessages.append(Message);
+}
+
+QString TScriptedDialogs::InputBox(const QString& Title, const QString& Prompt,
+                                   const QString& DefaultText) {
+    InputBoxesAsked.append({Title, Prompt, DefaultText});
+    const std::optional<QString> Answer = NextAnswer(InputBoxAnswers, Unanswered);
+    // Like the real box: a cancelled box gives back the default text, and the field holds no
+    // more than 255 characters.
+    return Answer ? Answer->left(kInputBoxMaxLength) : DefaultText;
+}
+
+std::optional<QString> TScriptedDialogs::SaveFileName(const TSaveFileRequest& Request) {
+    SaveFileRequests.append(Request);
+    return NextAnswer(SaveFileAnswers, Unanswered);
+}
+
+void TScriptedDialogs::ShowApplicationError(const QString& Title, const QString& Text) {
+    ApplicationErrors.append({Title, Text});
+}
+
+} // namespace brelvanto

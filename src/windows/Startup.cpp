@@ -1,0 +1,62 @@
+#include "Startup.h"
+
+#include "Application.h"
+#include "Dialogs.h"
+#include "Main.h"
+#include "MultiEmails.h"
+
+#include <QIcon>
+#include <QScreen>
+
+namespace brelvanto {
+
+TApplicationWindows::TApplicationWindows() = default;
+TApplicationWindows::TApplicationWindows(TApplicationWindows&&) noexcept = default;
+TApplicationWindows& TApplicationWindows::operator=(TApplicationWindows&& Other) noexcept {
+    // Form2 lives inside Form1 and must go first.
+    Form2 = std::move(Other.Form2);
+    Form1 = std::move(Other.Form1);
+    return *this;
+}
+TApplicationWindows::~TApplicationWindows() {
+    Form2.reset();
+    Form1.reset();
+}
+
+void PrepareApplication(QApplication& App) {
+    App.setApplicationName(QStringLiteral("brelvanto"));
+    App.setDesktopFileName(QStringLiteral("org.brelvanto.Brelvanto"));
+    QIcon Icon;
+    for (const int Size : {16, 32, 48, 64, 128, 256}) {
+        Icon.addFile(QStringLiteral(":/icons/org.brelvanto.Brelvanto-%1.png").arg(Size),
+                     QSize(Size, Size));
+    }
+    App.setWindowIcon(Icon);
+}
+
+TApplicationWindows CreateApplicationWindows(TDialogs& Dialogs) {
+    TApplicationWindows Windows;
+    Windows.Form1 = std::make_unique<TForm1>(Dialogs);
+    Windows.Form2 = std::make_unique<TForm2>(*Windows.Form1, Dialogs);
+    Windows.Form1->SetRecipientWindow(*Windows.Form2);
+    return Windows;
+}
+
+void ShowMainWindow(TForm1& Form1) {
+    if (const QScreen* Screen = Form1.screen()) {
+        const QRect Area = Screen->availableGeometry();
+        Form1.move(Area.center() - QPoint(Form1.width() / 2, Form1.height() / 2));
+    }
+    Form1.show();
+}
+
+int RunApplication(int Argc, char** Argv) {
+    TQtDialogs Dialogs;
+    TApplication App(Argc, Argv, Dialogs);
+    PrepareApplication(App);
+    TApplicationWindows Windows = CreateApplicationWindows(Dialogs);
+    ShowMainWindow(*Windows.Form1);
+    return App.exec();
+}
+
+} // namespace brelvanto

@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# Takes PNG screenshots of the desktop program under a private Xvfb display: the main window
+# on both tabs, "Manage emails" with entries, an input box, the save dialog, an "Error" box and
+# the application's error box for a save to a path that cannot be written.
+#
+#   tests/screenshots/take_screenshots.sh BINARY [OUTPUT_FOLDER]
+#
+# BINARY is a built brelvanto (e.g. build/src/windows/brelvanto); nothing is built here.
+# OUTPUT_FOLDER defaults to build/screenshots. Needs Xvfb, xdotool and ImageMagick's import.
+set -euo pipefail
+
+if [ $# -lt 1 ]; then
+  echo "usage: $0 BINARY [OUTPUT_FOLDER]" >&2
+  exit 2
+fi
+BINARY=$(realpath "$1")
+OUT=${2:-build/screenshots}
+mkdir -p "$OUT"
+OUT=$(realpath "$OUT")
+for tool in Xvfb xdotool import; do
+  command -v "$tool" >/dev/null || { echo "$0: $tool is missing" >&2; exit 1; }
+done
+
+WORK=$(mktemp -d)
+XVFB_PID=""
+APP_PID=""
+cleanup() {
+  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display number and writes it to the given descriptor.
+Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$WORK/display" 2>"$WORK/xvfb.log" &
+XVFB_PID=$!
+for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
+[ -s "$WORK/display" ] || { echo "$0: Xvfb did not start" >&2; cat "$WORK/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$WORK/display")"
+unset WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+
+# Waits (at most 10 s) for a window whose title matches the regular expression; prints its id.
+wait_window() {
+  local id
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -n1 || true)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  echo "$0: no window titled like '$1' appeared" >&2
+  return 1
+}
+wait_gone() {
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  echo "$0: window '$1' did not close" >&2
+  return 1
+}
+shot() {
+  sleep 0.4
+  import -window "$1" "$OUT/$2.png"
+  echo "$OUT/$2.png"
+}
+# Clicks at a point of a window's client area.
+click() {
+  xdotool mousemove --window "$1" "$2" "$3" click 1
+  sleep 0.2
+}
+# Types into the window that has the keyboard focus (the modal box just opened).
+answer() {
+  local id=$1 text=$2
+  xdotool windowfocus --sync "$id" 2>/dev/null || true
+  xdotool key --clearmodifiers ctrl+a
+  [ -n "$text" ] && xdotool type --delay 5 -- "$text"
+  xdotool key Return
+}
+
+cd "$WORK"
+"$BINARY" >"$WORK/app.log" 2>&1 &
+APP_PID=$!
+MAIN=$(wait_window '^Brelvanto $')
+
+# Points in the main window's client area: the pages of the tab control start at about
+# (10, 31); the controls sit at their fixed places on them.
+TAB_CODE="230 19"; TAB_SETUP="80 19"
+BUILD="82 391"; SELECT_COPY="202 392"
+CHOICE="42 127"; SINGLE="42 71"; EDIT="318 146"
+ADD="60 203"; DELETE="156 203"; CLOSE="252 203"
+
+shot "$MAIN" 01-main-form-setup
+
+# Build: the save dialog proposes contact.php; save into the work folder.
+click "$MAIN" $BUILD
+SAVE=$(wait_window '^Save')
+shot "$SAVE" 02-save-dialog
+answer "$SAVE" "$WORK/contact.php"
+wait_gone '^Save'
+sleep 0.3
+[ -f "$WORK/contact.php" ] || { echo "$0: the build wrote no script" >&2; exit 1; }
+click "$MAIN" $SELECT_COPY
+shot "$MAIN" 03-main-form-code
+
+# Manage emails with two entries, added through the input boxes.
+click "$MAIN" $TAB_SETUP
+click "$MAIN" $CHOICE
+click "$MAIN" $EDIT
+EMAILS=$(wait_window '^Manage emails$')
+for entry in "Sales:sales@example.com" "Customer service:service@example.com"; do
+  click "$EMAILS" $ADD
+  BOX=$(wait_window '^Adding new email 1/2$')
+  [ "$entry" = "Sales:sales@example.com" ] && shot "$BOX" 04-input-box
+  answer "$BOX" "${entry%%:*}"
+  BOX=$(wait_window '^Adding new email 2/2$')
+  answer "$BOX" "${entry#*:}"
+  wait_gone '^Adding new email'
+done
+shot "$EMAILS" 05-manage-emails
+
+# An "Error" box: Add email answered with two empty fields.
+click "$EMAILS" $ADD
+answer "$(wait_window '^Adding new email 1/2$')" ""
+answer "$(wait_window '^Adding new email 2/2$')" ""
+ERROR=$(wait_window '^Error$')
+shot "$ERROR" 06-error-box
+answer "$ERROR" ""
+wait_gone '^Error$'
+click "$EMAILS" $CLOSE
+wait_gone '^Manage emails$'
+shot "$MAIN" 07-main-with-summary
+
+# The application's error box: a save into /proc, where no file can be created.
+click "$MAIN" $BUILD
+SAVE=$(wait_window '^Save')
+answer "$SAVE" "/proc/brelvanto-screenshot.php"
+FAILURE=$(wait_window '^Brelvanto $' )
+for id in $(xdotool search --onlyvisible --name '^Brelvanto $'); do
+  [ "$id" != "$MAIN" ] && FAILURE=$id
+done
+[ "$FAILURE" != "$MAIN" ] || { echo "$0: no error box appeared" >&2; exit 1; }
+shot "$FAILURE" 08-application-error-box
+answer "$FAILURE" ""
+sleep 0.3
+
+# The program is still running; Quit ends it.
+kill -0 "$APP_PID"
+click "$MAIN" 322 391
+for _ in $(seq 50); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$APP_PID" 2>/dev/null; then echo "$0: Quit did not end the program" >&2; exit 1; fi
+wait "$APP_PID"
+APP_PID=""
+echo "screenshots in $OUT"
