@@ -1,6 +1,6 @@
 # Checks the .deb that cpack wrote into DEB_DIR: its name, its control fields, and that it holds
 # exactly FILES (comma-separated, relative to /usr) with Debian's owners and modes, the
-# programs stripped.
+# programs stripped and a changelog that starts with this version.
 cmake_minimum_required(VERSION 3.25)
 
 function(run out)
@@ -131,6 +131,17 @@ foreach(program brelvanto brelvanto-build)
     endif()
   endif()
 endforeach()
+
+# The history's newest entry is this version.
+set(changelog "${unpacked}/usr/share/doc/brelvanto/changelog.gz")
+if(EXISTS "${changelog}")
+  run(history gzip -dc "${changelog}")
+  string(FIND "${history}" "brelvanto (${VERSION}) " at)
+  if(NOT at EQUAL 0)
+    string(REGEX MATCH "^[^\n]*" top "${history}")
+    list(APPEND problems "the changelog's newest entry is not ${VERSION}: ${top}")
+  endif()
+endif()
 
 if(problems)
   list(JOIN problems "\n  " text)
