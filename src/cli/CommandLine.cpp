@@ -64,9 +64,22 @@ std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv,
 
     App.add_option("--to", To, "Send every message to this one ADDRESS")
         ->type_name("ADDRESS");
-    App.add_option("--choice", Choices,
+    // The values are paired here rather than by binding Choices directly: CLI11 pairs them by
+    // erasing from the front of the list, which takes quadratic time on a long list. A last
+    // name without an address gets an empty one, as CLI11 gives it.
+    const auto PairChoices = [&Choices](const CLI::results_t& Values) {
+        Choices.clear();
+        Choices.reserve(Values.size() / 2 + 1);
+        for (size_t I = 0; I < Values.size(); I += 2) {
+            Choices.emplace_back(Values[I], I + 1 < Values.size() ? Values[I + 1] : std::string());
+        }
+        return !Choices.empty();
+    };
+    App.add_option("--choice", PairChoices,
                    "A recipient the visitor can choose (repeatable, in order; the first "
                    "is preselected)")
+        ->type_size(2)
+        ->allow_extra_args()
         ->type_name("NAME ADDRESS")
         ->expected(1, -1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
