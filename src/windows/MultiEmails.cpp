@@ -137,7 +137,11 @@ void TForm2::closeEvent(QCloseEvent* Event) {
     if (Focus != nullptr && Focus != Ui_->ListView1 && Ui_->ListView1->isAncestorOf(Focus)) {
         Ui_->ListView1->setFocus(Qt::OtherFocusReason);
     }
-    RunHandler(Dialogs_, [this] { FormClose(); });
+    // Once the main window has closed the program is ending, and Qt closes the other windows
+    // on its way out; that is no close of this window by the operator.
+    if (Form1_.isVisible()) {
+        RunHandler(Dialogs_, [this] { FormClose(); });
+    }
     Event->accept();
 }
 

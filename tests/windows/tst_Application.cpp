@@ -1,0 +1,94 @@
+// The application object's error box for failures that escape a handler, and its text.
+
+#include "Application.h"
+#include "FileError.h"
+#include "ScriptedDialogs.h"
+
+#include <QTest>
+
+using namespace brelvanto;
+
+namespace {
+
+// An event handler that fails the way a failed save does.
+class TFailingObject : public QObject {
+public:
+    bool event(QEvent* Event) override {
+        if (Event->type() == QEvent::User) {
+            throw TFileError("Cannot create file \"/nowhere/contact.php\". No such file or directory");
+        }
+        if (Event->type() == QEvent::Type(QEvent::User + 1)) {
+            throw 42;
+        }
+        return QObject::event(Event);
+    }
+};
+
+TScriptedDialogs* TheDialogs = nullptr;
+
+} // namespace
+
+class TestApplication : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { TheDialogs->ApplicationErrors.clear(); }
+
+    void errorText_data() {
+        QTest::addColumn<QString>("Message");
+        QTest::addColumn<QString>("Shown");
+        const auto Row = [](const char* Name, const char* Message, const char* Shown) {
+            QTest::newRow(Name) << QString::fromUtf8(Message) << QString::fromUtf8(Shown);
+        };
+        Row("empty stays empty", "", "");
+        Row("letter", "Stream write error", "Stream write error.");
+        Row("full stop already", "Done.", "Done.");
+        Row("'/' comes after '.'", "path a/", "path a/.");
+        Row("closing quote comes before '.'", "name \"x\"", "name \"x\"");
+        Row("'!' comes before '.'", "Stop!", "Stop!");
+        Row("'-' comes before '.'", "a -", "a -");
+        Row("blank comes before '.'", "trailing ", "trailing ");
+        Row("digit comes after '.'", "code 42", "code 42.");
+        Row("a letter beyond ASCII", "caf\xc3\xa9", "caf\xc3\xa9.");
+    }
+    void errorText() {
+        QFETCH(QString, Message);
+        QFETCH(QString, Shown);
+        QCOMPARE(ApplicationErrorText(Message), Shown);
+    }
+
+    void failureInAnEventHandlerShowsTheBoxAndGoesOn() {
+        TFailingObject Failing;
+        QEvent Event(QEvent::User);
+        QVERIFY(QCoreApplication::sendEvent(&Failing, &Event));
+        QCOMPARE(TheDialogs->ApplicationErrors.size(), qsizetype(1));
+        QCOMPARE(TheDialogs->ApplicationErrors[0].Title, QStringLiteral("Brelvanto "));
+        QCOMPARE(TheDialogs->ApplicationErrors[0].Text,
+                 QStringLiteral("Cannot create file \"/nowhere/contact.php\". No such file or "
+                                "directory."));
+
+        // The program goes on: the next event is delivered as usual.
+        QEvent Next(QEvent::Type(QEvent::User + 2));
+        QCoreApplication::sendEvent(&Failing, &Next);
+        QCOMPARE(TheDialogs->ApplicationErrors.size(), qsizetype(1));
+    }
+
+    void failureOfAnyKindIsCaught() {
+        TFailingObject Failing;
+        QEvent Event(QEvent::Type(QEvent::User + 1));
+        QVERIFY(QCoreApplication::sendEvent(&Failing, &Event));
+        QCOMPARE(TheDialogs->ApplicationErrors.size(), qsizetype(1));
+        QCOMPARE(TheDialogs->ApplicationErrors[0].Text, QStringLiteral("Unknown error."));
+    }
+};
+
+// The test runs inside the program's own application object.
+int main(int Argc, char** Argv) {
+    TScriptedDialogs Dialogs;
+    TheDialogs = &Dialogs;
+    TApplication App(Argc, Argv, Dialogs);
+    TestApplication Test;
+    return QTest::qExec(&Test, Argc, Argv);
+}
+
+#include "tst_Application.moc"

@@ -1,0 +1,199 @@
+// The real Qt dialogs behind TDialogs, worked from a timer as the operator would work them.
+
+#include "Application.h"
+#include "Dialogs.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using namespace brelvanto;
+
+class TestDialogs : public QObject {
+    Q_OBJECT
+
+    TQtDialogs Dialogs;
+    bool Handled = false;
+    QTimer Watchdog;
+
+    // Runs Operator on the modal dialog once it is open. A dialog that is still open after
+    // five seconds (say, one that asks a question nobody expected) is closed, failing the test.
+    template <class TDialog>
+    void WhenOpen(std::function<void(TDialog*)> Operator) {
+        Handled = false;
+        QTimer::singleShot(0, this, [this, Operator] {
+            auto* Dialog = qobject_cast<TDialog*>(QApplication::activeModalWidget());
+            if (Dialog == nullptr) {
+                QTimer::singleShot(10, this, [this, Operator] { WhenOpen<TDialog>(Operator); });
+                return;
+            }
+            Handled = true;
+            Operator(Dialog);
+        });
+        Watchdog.start(5000);
+    }
+
+private slots:
+    void initTestCase() {
+        Watchdog.setSingleShot(true);
+        connect(&Watchdog, &QTimer::timeout, this, [] {
+            while (QWidget* Stuck = QApplication::activeModalWidget()) {
+                qWarning("closing a dialog left open: %s", qPrintable(Stuck->windowTitle()));
+                Stuck->close();
+            }
+        });
+    }
+    void cleanup() { Watchdog.stop(); }
+
+    void inputBox_data() {
+        QTest::addColumn<QString>("Typed");
+        QTest::addColumn<int>("Key");
+        QTest::addColumn<QString>("Result");
+        QTest::newRow("OK") << QStringLiteral("Sales") << int(Qt::Key_Return)
+                            << QStringLiteral("Sales");
+        QTest::newRow("Cancel gives the default") << QStringLiteral("Sales")
+                                                  << int(Qt::Key_Escape)
+                                                  << QStringLiteral("default");
+        QTest::newRow("255 characters at most")
+            << QString(300, QLatin1Char('x')) << int(Qt::Key_Return)
+            << QString(255, QLatin1Char('x'));
+    }
+    void inputBox() {
+        QFETCH(QString, Typed);
+        QFETCH(int, Key);
+        QFETCH(QString, Result);
+        QString Title, Selected;
+        WhenOpen<QDialog>([&](QDialog* Box) {
+            Title = Box->windowTitle();
+            auto* Field = Box->findChild<QLineEdit*>();
+            Selected = Field->selectedText();
+            // Typing replaces the selected default text.
+            QTest::keyClicks(Field, Typed);
+            QTest::keyClick(Field, Qt::Key(Key));
+        });
+        const QString Answer =
+            Dialogs.InputBox(QStringLiteral("Adding new email 1/2"),
+                             QStringLiteral("Name/Description"), QStringLiteral("default"));
+        QVERIFY(Handled);
+        QCOMPARE(Title, QStringLiteral("Adding new email 1/2"));
+        QCOMPARE(Selected, QStringLiteral("default"));
+        QCOMPARE(Answer, Result);
+    }
+
+    void inputBoxClosedGivesTheDefault() {
+        WhenOpen<QDialog>([](QDialog* Box) { Box->close(); });
+        QCOMPARE(Dialogs.InputBox(QStringLiteral("T"), QStringLiteral("P"), QString()), QString());
+        QVERIFY(Handled);
+    }
+
+    void errorBoxes_data() {
+        QTest::addColumn<bool>("Application");
+        QTest::newRow("Error") << false;
+        QTest::newRow("application error") << true;
+    }
+    void errorBoxes() {
+        QFETCH(bool, Application);
+        QString Title, Text;
+        QMessageBox::Icon Icon = QMessageBox::NoIcon;
+        QList<QAbstractButton*> Buttons;
+        WhenOpen<QMessageBox>([&](QMessageBox* Box) {
+            Title = Box->windowTitle();
+            Text = Box->text();
+            Icon = Box->icon();
+            Buttons = Box->buttons();
+            QCOMPARE(Box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+            Box->button(QMessageBox::Ok)->click();
+        });
+        const QString Message = QStringLiteral("<b>not markup</b>");
+        if (Application) {
+            Dialogs.ShowApplicationError(kApplicationTitle, Message);
+        } else {
+            Dialogs.ShowErrorMessage(Message);
+        }
+        QVERIFY(Handled);
+        QCOMPARE(Title, Application ? QStringLiteral("Brelvanto ") : QStringLiteral("Error"));
+        QCOMPARE(Text, Message);
+        QCOMPARE(Icon, QMessageBox::Critical);
+        QCOMPARE(Buttons.size(), qsizetype(1));
+    }
+
+    void saveDialog_data() {
+        QTest::addColumn<QString>("Typed");
+        QTest::addColumn<QString>("Saved");
+        QTest::newRow("the proposal") << QString() << QStringLiteral("contact.php");
+        QTest::newRow("no extension gets .php") << QStringLiteral("mail") << QStringLiteral("mail.php");
+        QTest::newRow("another extension stays") << QStringLiteral("mail.cgi")
+                                                 << QStringLiteral("mail.cgi");
+        QTest::newRow("an existing file, no question") << QStringLiteral("taken.php")
+                                                       << QStringLiteral("taken.php");
+    }
+    void saveDialog() {
+        QFETCH(QString, Typed);
+        QFETCH(QString, Saved);
+        QTemporaryDir Folder;
+        QFile Taken(Folder.filePath(QStringLiteral("taken.php")));
+        QVERIFY(Taken.open(QIODevice::WriteOnly));
+        Taken.close();
+        const QString OldFolder = QDir::currentPath();
+        QDir::setCurrent(Folder.path());
+
+        QStringList Filters;
+        QString Suffix, Proposed, Directory, Title;
+        bool Confirms = true;
+        WhenOpen<QFileDialog>([&](QFileDialog* Dialog) {
+            Filters = Dialog->nameFilters();
+            Suffix = Dialog->defaultSuffix();
+            Confirms = !Dialog->testOption(QFileDialog::DontConfirmOverwrite);
+            Directory = Dialog->directory().absolutePath();
+            Title = Dialog->windowTitle();
+            auto* Name = Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            Proposed = Name->text();
+            if (!Typed.isEmpty()) {
+                Name->setText(Typed);
+            }
+            QTest::keyClick(Name, Qt::Key_Return);
+        });
+        const std::optional<QString> Chosen = Dialogs.SaveFileName(
+            {QStringLiteral("PHP Files (*.php)"), QStringLiteral("php"), QStringLiteral("contact.php")});
+        QDir::setCurrent(OldFolder);
+        QVERIFY(Handled);
+        QCOMPARE(Filters, QStringList{QStringLiteral("PHP Files (*.php)")});
+        QCOMPARE(Suffix, QStringLiteral("php"));
+        QVERIFY(!Confirms);
+        QCOMPARE(Directory, QDir(Folder.path()).absolutePath());
+        QCOMPARE(Proposed, QStringLiteral("contact.php"));
+        QVERIFY(!Title.isEmpty());
+        QVERIFY(Chosen.has_value());
+        QCOMPARE(*Chosen, QDir(Folder.path()).absoluteFilePath(Saved));
+    }
+
+    void saveDialogStartsFromTheLastPath() {
+        QTemporaryDir Folder;
+        const QString Last = QDir(Folder.path()).absoluteFilePath(QStringLiteral("site.php"));
+        QString Directory, Proposed;
+        WhenOpen<QFileDialog>([&](QFileDialog* Dialog) {
+            Directory = Dialog->directory().absolutePath();
+            Proposed = Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+            Dialog->reject();
+        });
+        const std::optional<QString> Chosen = Dialogs.SaveFileName(
+            {QStringLiteral("PHP Files (*.php)"), QStringLiteral("php"), Last});
+        QVERIFY(Handled);
+        QVERIFY(!Chosen.has_value());
+        QCOMPARE(Directory, QDir(Folder.path()).absolutePath());
+        QCOMPARE(Proposed, QStringLiteral("site.php"));
+    }
+};
+
+QTEST_MAIN(TestDialogs)
+#include "tst_Dialogs.moc"

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Starts the real program on a private Xvfb display and checks that its main window, titled
+# "Brelvanto " with the application icon, appears; then opens "Manage emails" and presses
+# Quit, which must end the program with exit code 0 although that window is open.
+#
+#   tst_start_under_xvfb.sh BINARY
+set -euo pipefail
+
+BINARY=$1
+for tool in Xvfb xdotool xprop; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing" >&2; exit 1; }
+done
+
+WORK=$(mktemp -d)
+XVFB_PID=""
+APP_PID=""
+cleanup() {
+  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  [ -f "$WORK/app.log" ] && sed 's/^/  program: /' "$WORK/app.log" >&2
+  exit 1
+}
+
+Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$WORK/display" 2>"$WORK/xvfb.log" &
+XVFB_PID=$!
+for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
+[ -s "$WORK/display" ] || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+export DISPLAY=":$(head -n1 "$WORK/display")"
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+wait_window() {
+  for _ in $(seq 150); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+cd "$WORK"
+"$BINARY" >"$WORK/app.log" 2>&1 &
+APP_PID=$!
+MAIN=$(wait_window '^Brelvanto $') || fail "no window titled \"Brelvanto \" appeared within 15 s"
+echo "main window $MAIN appeared"
+
+eval "$(xdotool getwindowgeometry --shell "$MAIN")"
+[ "$WIDTH" = 410 ] && [ "$HEIGHT" = 433 ] || fail "main window is ${WIDTH}x${HEIGHT}, not 410x433"
+xprop -id "$MAIN" _NET_WM_ICON | grep -q '_NET_WM_ICON(CARDINAL) = ' || fail "the window has no icon"
+
+# "Choice of addresses", then "Edit" (points in the client area, on the first tab).
+xdotool mousemove --window "$MAIN" 42 127 click 1
+sleep 0.3
+xdotool mousemove --window "$MAIN" 318 146 click 1
+wait_window '^Manage emails$' >/dev/null || fail "\"Edit\" did not show Manage emails"
+
+# Quit.
+xdotool mousemove --window "$MAIN" 322 391 click 1
+for _ in $(seq 100); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$APP_PID" 2>/dev/null && fail "Quit did not end the program within 10 s"
+set +e
+wait "$APP_PID"
+STATUS=$?
+set -e
+APP_PID=""
+[ "$STATUS" = 0 ] || fail "the program ended with exit code $STATUS"
+echo "PASS"
