@@ -26,8 +26,7 @@ void ReportUnknownError(TDialogs& Dialogs);
 // rather than left to TApplication::notify, because an exception must not travel through
 // Qt's own code (Qt Widgets is built without exception support, so its frames would be left
 // half-done).
-template <class THandler>
-void RunHandler(TDialogs& Dialogs, THandler&& Handler) {
+template <class THandler> void RunHandler(TDialogs& Dialogs, THandler&& Handler) {
     try {
         std::forward<THandler>(Handler)();
     } catch (const std::exception& Error) {

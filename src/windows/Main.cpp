@@ -24,8 +24,8 @@ TForm1::TForm1(TDialogs& Dialogs) : Ui_(std::make_unique<Ui::TForm1>()), Dialogs
     }
     Ui_->SpeedButton5->setFont(BoldFont(kWindowFontPixels));
     for (QWidget* Widget : std::initializer_list<QWidget*>{
-             Ui_->RadioButton1, Ui_->RadioButton2, Ui_->CheckBox1, Ui_->CheckBox2,
-             Ui_->CheckBox3, Ui_->CheckBox4, Ui_->Label4}) {
+             Ui_->RadioButton1, Ui_->RadioButton2, Ui_->CheckBox1, Ui_->CheckBox2, Ui_->CheckBox3,
+             Ui_->CheckBox4, Ui_->Label4}) {
         SetNavyText(*Widget);
     }
     Ui_->PageControl1->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { width: 150px; }"));

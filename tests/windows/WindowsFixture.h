@@ -45,12 +45,10 @@ private:
 };
 
 // A control by its object name; the names are the windows' contract with the tests.
-template <class TControl>
-TControl* Control(QWidget& Window, const char* Name) {
+template <class TControl> TControl* Control(QWidget& Window, const char* Name) {
     auto* Found = Window.findChild<TControl*>(QString::fromLatin1(Name));
     if (Found == nullptr) {
-        qFatal("no control %s of the expected kind in %s", Name,
-               qPrintable(Window.objectName()));
+        qFatal("no control %s of the expected kind in %s", Name, qPrintable(Window.objectName()));
     }
     return Found;
 }

@@ -15,7 +15,8 @@ class TFailingObject : public QObject {
 public:
     bool event(QEvent* Event) override {
         if (Event->type() == QEvent::User) {
-            throw TFileError("Cannot create file \"/nowhere/contact.php\". No such file or directory");
+            throw TFileError(
+                "Cannot create file \"/nowhere/contact.php\". No such file or directory");
         }
         if (Event->type() == QEvent::Type(QEvent::User + 1)) {
             throw 42;

@@ -28,8 +28,7 @@ class TestDialogs : public QObject {
 
     // Runs Operator on the modal dialog once it is open. A dialog that is still open after
     // five seconds (say, one that asks a question nobody expected) is closed, failing the test.
-    template <class TDialog>
-    void WhenOpen(std::function<void(TDialog*)> Operator) {
+    template <class TDialog> void WhenOpen(std::function<void(TDialog*)> Operator) {
         Handled = false;
         QTimer::singleShot(0, this, [this, Operator] {
             auto* Dialog = qobject_cast<TDialog*>(QApplication::activeModalWidget());
@@ -61,9 +60,8 @@ private slots:
         QTest::addColumn<QString>("Result");
         QTest::newRow("OK") << QStringLiteral("Sales") << int(Qt::Key_Return)
                             << QStringLiteral("Sales");
-        QTest::newRow("Cancel gives the default") << QStringLiteral("Sales")
-                                                  << int(Qt::Key_Escape)
-                                                  << QStringLiteral("default");
+        QTest::newRow("Cancel gives the default")
+            << QStringLiteral("Sales") << int(Qt::Key_Escape) << QStringLiteral("default");
         QTest::newRow("255 characters at most")
             << QString(300, QLatin1Char('x')) << int(Qt::Key_Return)
             << QString(255, QLatin1Char('x'));
@@ -131,11 +129,12 @@ private slots:
         QTest::addColumn<QString>("Typed");
         QTest::addColumn<QString>("Saved");
         QTest::newRow("the proposal") << QString() << QStringLiteral("contact.php");
-        QTest::newRow("no extension gets .php") << QStringLiteral("mail") << QStringLiteral("mail.php");
-        QTest::newRow("another extension stays") << QStringLiteral("mail.cgi")
-                                                 << QStringLiteral("mail.cgi");
-        QTest::newRow("an existing file, no question") << QStringLiteral("taken.php")
-                                                       << QStringLiteral("taken.php");
+        QTest::newRow("no extension gets .php")
+            << QStringLiteral("mail") << QStringLiteral("mail.php");
+        QTest::newRow("another extension stays")
+            << QStringLiteral("mail.cgi") << QStringLiteral("mail.cgi");
+        QTest::newRow("an existing file, no question")
+            << QStringLiteral("taken.php") << QStringLiteral("taken.php");
     }
     void saveDialog() {
         QFETCH(QString, Typed);
@@ -163,8 +162,9 @@ private slots:
             }
             QTest::keyClick(Name, Qt::Key_Return);
         });
-        const std::optional<QString> Chosen = Dialogs.SaveFileName(
-            {QStringLiteral("PHP Files (*.php)"), QStringLiteral("php"), QStringLiteral("contact.php")});
+        const std::optional<QString> Chosen =
+            Dialogs.SaveFileName({QStringLiteral("PHP Files (*.php)"), QStringLiteral("php"),
+                                  QStringLiteral("contact.php")});
         QDir::setCurrent(OldFolder);
         QVERIFY(Handled);
         QCOMPARE(Filters, QStringList{QStringLiteral("PHP Files (*.php)")});

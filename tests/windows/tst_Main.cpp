@@ -477,11 +477,14 @@ private slots:
                            QStringLiteral("CheckBox1"),    QStringLiteral("CheckBox2"),
                            QStringLiteral("CheckBox3"),    QStringLiteral("CheckBox4"),
                            QStringLiteral("Edit3"),        Strip};
-        QTest::newRow("choice of addresses")
-            << true << 0
-            << QStringList{QStringLiteral("RadioButton2"), QStringLiteral("CheckBox1"),
-                           QStringLiteral("CheckBox2"),    QStringLiteral("CheckBox3"),
-                           QStringLiteral("CheckBox4"),    QStringLiteral("Edit3"), Strip};
+        QTest::newRow("choice of addresses") << true << 0
+                                             << QStringList{QStringLiteral("RadioButton2"),
+                                                            QStringLiteral("CheckBox1"),
+                                                            QStringLiteral("CheckBox2"),
+                                                            QStringLiteral("CheckBox3"),
+                                                            QStringLiteral("CheckBox4"),
+                                                            QStringLiteral("Edit3"),
+                                                            Strip};
         QTest::newRow("form code") << false << 1 << QStringList{QStringLiteral("Memo1"), Strip};
     }
     void tabOrder() {

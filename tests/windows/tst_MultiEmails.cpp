@@ -102,8 +102,8 @@ private slots:
         const QString Sales = QStringLiteral("Sales");
         const QString Address = QStringLiteral("sales@example.com");
         QTest::newRow("both given") << TAnswer(Sales) << TAnswer(Address) << true;
-        QTest::newRow("blanks count") << TAnswer(QStringLiteral("  ")) << TAnswer(QStringLiteral(" a@b "))
-                                      << true;
+        QTest::newRow("blanks count")
+            << TAnswer(QStringLiteral("  ")) << TAnswer(QStringLiteral(" a@b ")) << true;
         QTest::newRow("first cancelled") << Cancel << TAnswer(Address) << false;
         QTest::newRow("second cancelled") << TAnswer(Sales) << Cancel << false;
         QTest::newRow("both cancelled") << Cancel << Cancel << false;
@@ -135,7 +135,8 @@ private slots:
             QVERIFY(List()->selectedItems().isEmpty());
         } else {
             QCOMPARE(F->Dialogs.ErrorMessages,
-                     QStringList{QStringLiteral("You left one of the two feilds blank, please try again.")});
+                     QStringList{QStringLiteral(
+                         "You left one of the two feilds blank, please try again.")});
         }
         QCOMPARE(Rows(List()), Expected);
         QCOMPARE(Edit2()->text(), SummaryBefore);
