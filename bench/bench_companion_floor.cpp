@@ -1,12 +1,12 @@
 // The floor for a whole run of brelvanto-build: a process that only writes bytes a run has
 // already produced, the script to its file and the snippet to standard output.
 //
-//   bench_companion_floor SCRIPT_BYTES SNIPPET_BYTES SCRIPT [ARG...]
+//   bench_companion_floor [--durable] SCRIPT_BYTES SNIPPET_BYTES SCRIPT [ARG...]
 //
 // SCRIPT_BYTES and SNIPPET_BYTES hold the bytes; SCRIPT is written over. Further arguments are
 // ignored: they let the floor receive the same command line as the run it stands beside.
-// With BRELVANTO_FLOOR_DURABLE=1 the script is written the way brelvanto-build must write it,
-// whole or not at all: a new file beside it, flushed to disk, renamed over it.
+// With --durable the script is written the way brelvanto-build must write it, whole or not at
+// all: a new file beside it, flushed to disk, renamed over it.
 
 #include <cstdio>
 #include <cstdlib>
@@ -54,16 +54,21 @@ void WriteAll(int Fd, const std::string& Bytes, const char* What) {
 } // namespace
 
 int main(int Argc, char** Argv) {
+    const bool Durable = Argc > 1 && std::string(Argv[1]) == "--durable";
+    if (Durable) {
+        --Argc;
+        ++Argv;
+    }
     if (Argc < 4) {
-        std::fputs("usage: bench_companion_floor SCRIPT_BYTES SNIPPET_BYTES SCRIPT [ARG...]\n",
+        std::fputs("usage: bench_companion_floor [--durable] SCRIPT_BYTES SNIPPET_BYTES SCRIPT "
+                   "[ARG...]\n",
                    stderr);
         return 2;
     }
     const std::string Script = ReadAll(Argv[1]);
     const std::string Snippet = ReadAll(Argv[2]);
     const std::string Path = Argv[3];
-    const char* Durable = std::getenv("BRELVANTO_FLOOR_DURABLE");
-    if (Durable && std::string(Durable) == "1") {
+    if (Durable) {
         const std::string Temporary = Path + ".new";
         const int Fd = open(Temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (Fd < 0) {

@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# Runs every benchmark against its floor and prints one table of ratios.
+#
+#   bench/run-all.sh BUILD_DIR [--quick] [--no-startup]
+#
+# BUILD_DIR is a configured and built tree (best -DCMAKE_BUILD_TYPE=Release). --quick runs each
+# measurement once with the fewest repetitions, which only shows that everything still runs
+# (the bench_smoke test does that); its figures mean nothing. --no-startup leaves out the
+# start-up measurement, for a tree built without the desktop program.
+#
+# Needs hyperfine, /usr/bin/time, valgrind, Xvfb and python3. The raw results stay in the
+# folder named at the end.
+set -euo pipefail
+
+usage() {
+  echo "usage: $0 BUILD_DIR [--quick] [--no-startup]" >&2
+  exit 2
+}
+[ $# -ge 1 ] || usage
+BUILD=$(cd "$1" && pwd)
+shift
+QUICK=0
+STARTUP=1
+for arg in "$@"; do
+  case $arg in
+    --quick) QUICK=1 ;;
+    --no-startup) STARTUP=0 ;;
+    *) usage ;;
+  esac
+done
+HERE=$(cd "$(dirname "$0")" && pwd)
+BENCH=$BUILD/bench
+COMPANION=$BUILD/src/cli/brelvanto-build
+
+for tool in hyperfine valgrind callgrind_annotate python3 Xvfb; do
+  command -v "$tool" >/dev/null || { echo "run-all.sh: $tool is missing" >&2; exit 1; }
+done
+[ -x /usr/bin/time ] || { echo "run-all.sh: /usr/bin/time is missing" >&2; exit 1; }
+programs=(bench_generator bench_generator_count bench_companion_floor bench_exec_args)
+[ $STARTUP = 1 ] && programs+=(bench_startup bench_bare_window)
+for program in "${programs[@]}"; do
+  [ -x "$BENCH/$program" ] || { echo "run-all.sh: $BENCH/$program is not built" >&2; exit 1; }
+done
+[ -x "$COMPANION" ] || { echo "run-all.sh: $COMPANION is not built" >&2; exit 1; }
+
+if [ $QUICK = 1 ]; then
+  GB_ARGS=(--benchmark_min_time=0.001 --benchmark_repetitions=1)
+  HF_ARGS=(--runs 1)
+  RSS_RUNS=1
+  COUNT_ROUNDS=(100 1)
+else
+  GB_ARGS=(--benchmark_min_time=0.2 --benchmark_repetitions=5
+           --benchmark_enable_random_interleaving=true)
+  HF_ARGS=(--warmup 5 --min-runs 40)
+  RSS_RUNS=21
+  COUNT_ROUNDS=(10000 3)
+fi
+
+OUT=$(mktemp -d "${TMPDIR:-/tmp}/brelvanto-bench.XXXXXX")
+XVFB_PID=""
+cleanup() {
+  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
+  # A quick run's figures mean nothing; keep only a real run's raw results.
+  if [ $QUICK = 1 ]; then rm -rf "$OUT"; fi
+}
+trap cleanup EXIT
+export XDG_RUNTIME_DIR=$OUT/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+echo "== generator (Google Benchmark)" >&2
+BRELVANTO_BENCH_DIR=$OUT "$BENCH/bench_generator" "${GB_ARGS[@]}" \
+  --benchmark_format=json --benchmark_out="$OUT/generator.json" >/dev/null
+
+echo "== generator instructions (callgrind)" >&2
+valgrind --tool=callgrind --callgrind-out-file="$OUT/callgrind.out" \
+  --toggle-collect='GenerateOnce*' --toggle-collect='CopyOnce*' \
+  "$BENCH/bench_generator_count" "${COUNT_ROUNDS[@]}" >/dev/null 2>"$OUT/callgrind.log"
+callgrind_annotate --inclusive=yes "$OUT/callgrind.out" >"$OUT/callgrind.txt" 2>/dev/null
+echo "${COUNT_ROUNDS[*]}" >"$OUT/callgrind.rounds"
+
+echo "== companion (hyperfine)" >&2
+for n in 3 5000; do
+  args=$OUT/args$n.txt
+  : >"$args"
+  for ((i = 1; i <= n; i++)); do
+    printf -- '--choice\nRecipient %d\nrecipient%d@example.com\n' "$i" "$i" >>"$args"
+  done
+  # The bytes the floor writes are those of a real run.
+  "$BENCH/bench_exec_args" "$args" "$COMPANION" "$OUT/reference$n.php" >"$OUT/reference$n.html"
+  "$BENCH/bench_exec_args" "$args" "$BENCH/bench_companion_floor" "$OUT/reference$n.php" \
+    "$OUT/reference$n.html" "$OUT/floor$n.php" >"$OUT/floor$n.html"
+  cmp -s "$OUT/reference$n.php" "$OUT/floor$n.php" && cmp -s "$OUT/reference$n.html" "$OUT/floor$n.html" \
+    || { echo "run-all.sh: the floor does not write what brelvanto-build writes" >&2; exit 1; }
+  if [ "$n" -le 100 ]; then
+    # Short enough for one command string: no launcher in between.
+    quoted=$(python3 -c 'import shlex,sys; print(" ".join(shlex.quote(l.rstrip("\n")) for l in open(sys.argv[1])))' "$args")
+    run="$COMPANION $OUT/run$n.php $quoted"
+    floor="$BENCH/bench_companion_floor $OUT/reference$n.php $OUT/reference$n.html $OUT/run$n.php $quoted"
+    durable="$BENCH/bench_companion_floor --durable $OUT/reference$n.php $OUT/reference$n.html $OUT/run$n.php $quoted"
+  else
+    run="$BENCH/bench_exec_args $args $COMPANION $OUT/run$n.php"
+    floor="$BENCH/bench_exec_args $args $BENCH/bench_companion_floor $OUT/reference$n.php $OUT/reference$n.html $OUT/run$n.php"
+    durable="$BENCH/bench_exec_args $args $BENCH/bench_companion_floor --durable $OUT/reference$n.php $OUT/reference$n.html $OUT/run$n.php"
+  fi
+  hyperfine -N "${HF_ARGS[@]}" --export-json "$OUT/companion$n.json" \
+    -n companion "$run" -n floor "$floor" -n durable-floor "$durable" >"$OUT/companion$n.log"
+done
+
+if [ $STARTUP = 1 ]; then
+  # Start-up is measured on a real X server (Xvfb): the window is mapped, the server sends the
+  # expose, and Qt paints in answer, as on a desktop. QT_QPA_PLATFORM=offscreen is measured too,
+  # but it exposes a window the moment it is shown and has no server to talk to.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$OUT/display" 2>"$OUT/xvfb.log" &
+  XVFB_PID=$!
+  for _ in $(seq 50); do [ -s "$OUT/display" ] && break; sleep 0.1; done
+  [ -s "$OUT/display" ] || { echo "run-all.sh: Xvfb did not start" >&2; exit 1; }
+  DISPLAY=:$(cat "$OUT/display")
+  export DISPLAY
+  for platform in xcb offscreen; do
+    echo "== start-up on $platform (hyperfine, /usr/bin/time)" >&2
+    export QT_QPA_PLATFORM=$platform
+    hyperfine -N "${HF_ARGS[@]}" --export-json "$OUT/startup-$platform.json" \
+      -n startup "$BENCH/bench_startup" \
+      -n bare-window "$BENCH/bench_bare_window" \
+      -n bare-window-text "$BENCH/bench_bare_window --text" >"$OUT/startup-$platform.log"
+    for name in startup bare-window bare-window-text; do
+      case $name in
+        startup) cmd=("$BENCH/bench_startup") ;;
+        bare-window) cmd=("$BENCH/bench_bare_window") ;;
+        bare-window-text) cmd=("$BENCH/bench_bare_window" --text) ;;
+      esac
+      for ((i = 0; i < RSS_RUNS; i++)); do
+        /usr/bin/time -f %M -o "$OUT/rss.one" "${cmd[@]}" 2>/dev/null
+        cat "$OUT/rss.one" >>"$OUT/rss-$platform-$name.txt"
+      done
+    done
+  done
+fi
+
+python3 "$HERE/summary.py" "$OUT"
+if [ $QUICK = 0 ]; then
+  echo
+  echo "Raw results: $OUT"
+fi

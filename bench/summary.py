@@ -1,0 +1,152 @@
+#!/usr/bin/env python3
+"""Prints the table of bench/run-all.sh from the raw results in the folder it is given.
+
+Every ratio is cost over the floor's cost: 1.00 is as fast (or as small) as the floor, 2.00
+takes twice as long. "growth" is the time per recipient against the list one tenth as long:
+about 1.0 while the cost grows linearly, about 10 for a quadratic step.
+"""
+
+import json
+import os
+import re
+import statistics
+import sys
+
+OUT = sys.argv[1]
+COUNTS = [1, 10, 100, 1000, 10000]
+
+
+def load_benchmarks():
+    with open(os.path.join(OUT, "generator.json")) as f:
+        data = json.load(f)
+    runs = {}
+    for b in data["benchmarks"]:
+        # With repetitions the median stands for the run; without, the run itself.
+        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+            continue
+        m = re.match(r"(BM_\w+)/(\d+)", b["name"])
+        if not m:
+            continue
+        name, n = m.group(1), int(m.group(2))
+        if b.get("run_type") == "iteration" and (name, n) in runs and runs[(name, n)]["median"]:
+            continue
+        runs[(name, n)] = {
+            "time": b["real_time"],
+            "unit": b["time_unit"],
+            "bps": b["bytes_per_second"],
+            "median": b.get("aggregate_name") == "median",
+        }
+    return runs
+
+
+def growth(runs, name, n):
+    if n == COUNTS[0]:
+        return ""
+    small, large = runs[(name, n // 10)]["time"], runs[(name, n)]["time"]
+    return f"{large / small / 10:.2f}"
+
+
+def table(title, header, rows):
+    print(f"\n{title}")
+    widths = [max(len(str(c)) for c in col) for col in zip(header, *rows)]
+    line = "  ".join(f"{h:>{w}}" for h, w in zip(header, widths))
+    print(line)
+    print("-" * len(line))
+    for r in rows:
+        print("  ".join(f"{str(c):>{w}}" for c, w in zip(r, widths)))
+
+
+def mbps(bps):
+    return f"{bps / 1e6:.0f} MB/s"
+
+
+def generator_tables(runs):
+    rows = []
+    for n in COUNTS:
+        g, f = runs[("BM_Generate", n)], runs[("BM_GenerateFloor", n)]
+        rows.append([n, mbps(g["bps"]), mbps(f["bps"]), f"{f['bps'] / g['bps']:.2f}",
+                     growth(runs, "BM_Generate", n)])
+    table("BuildMailScript + BuildFormSnippet beside copying the same lines "
+          "(target at 10000: ratio <= 2.0)",
+          ["recipients", "generator", "floor", "ratio", "growth"], rows)
+
+    rows = []
+    for n in COUNTS:
+        s = runs[("BM_SaveScriptFile", n)]
+        f = runs[("BM_SaveFloor", n)]
+        d = runs[("BM_SaveDurableFloor", n)]
+        rows.append([n, mbps(s["bps"]), mbps(f["bps"]), mbps(d["bps"]),
+                     f"{f['bps'] / s['bps']:.2f}", f"{d['bps'] / s['bps']:.2f}",
+                     growth(runs, "BM_SaveScriptFile", n)])
+    table("SaveScriptFile beside writing the same bytes (floor: open, write, close; durable: "
+          "new file, fsync, rename)",
+          ["recipients", "SaveScriptFile", "floor", "durable", "ratio", "vs durable",
+           "growth"], rows)
+
+
+def callgrind_table():
+    with open(os.path.join(OUT, "callgrind.rounds")) as f:
+        recipients, rounds = (int(x) for x in f.read().split())
+    counts = {}
+    with open(os.path.join(OUT, "callgrind.txt")) as f:
+        for line in f:
+            m = re.match(r"\s*([\d,]+)\s.*\b(GenerateOnce|CopyOnce)\(", line)
+            if m and m.group(2) not in counts:
+                counts[m.group(2)] = int(m.group(1).replace(",", ""))
+    g, c = counts["GenerateOnce"] / rounds, counts["CopyOnce"] / rounds
+    table(f"Instructions per build of {recipients} recipients (callgrind, {rounds} rounds)",
+          ["generator", "floor", "ratio"], [[f"{g:,.0f}", f"{c:,.0f}", f"{g / c:.2f}"]])
+
+
+def hyperfine(path):
+    with open(path) as f:
+        return {r["command"]: r for r in json.load(f)["results"]}
+
+
+def ms(r):
+    return f"{r['mean'] * 1000:.2f} ± {r['stddev'] * 1000 if r['stddev'] else 0:.2f} ms"
+
+
+def companion_table():
+    rows = []
+    for n, target in ((3, 1.3), (5000, 1.5)):
+        r = hyperfine(os.path.join(OUT, f"companion{n}.json"))
+        c, f, d = r["companion"], r["floor"], r["durable-floor"]
+        rows.append([n, ms(c), ms(f), ms(d), f"{c['mean'] / f['mean']:.2f}",
+                     f"{c['mean'] / d['mean']:.2f}", f"<= {target}"])
+    table("brelvanto-build, a whole run, beside a process writing the same bytes (hyperfine, mean)",
+          ["recipients", "companion", "floor", "durable floor", "ratio", "vs durable", "target"],
+          rows)
+
+
+def rss(platform, name):
+    with open(os.path.join(OUT, f"rss-{platform}-{name}.txt")) as f:
+        return statistics.median(int(x) for x in f.read().split())
+
+
+def startup_table():
+    rows = []
+    for platform in ("xcb", "offscreen"):
+        path = os.path.join(OUT, f"startup-{platform}.json")
+        if not os.path.exists(path):
+            return
+        r = hyperfine(path)
+        s, b, t = r["startup"], r["bare-window"], r["bare-window-text"]
+        rs, rb, rt = rss(platform, "startup"), rss(platform, "bare-window"), rss(platform,
+                                                                               "bare-window-text")
+        label = "Xvfb" if platform == "xcb" else "offscreen"
+        rows.append([label, "time", ms(s), ms(b), ms(t), f"{s['mean'] / b['mean']:.2f}",
+                     f"{s['mean'] / t['mean']:.2f}"])
+        rows.append([label, "peak RSS", f"{rs / 1024:.1f} MiB", f"{rb / 1024:.1f} MiB",
+                     f"{rt / 1024:.1f} MiB", f"{rs / rb:.2f}", f"{rs / rt:.2f}"])
+    table("Start-up (both windows created, main window shown and exposed, exit) beside a bare "
+          "window (target: ratio <= 1.1)",
+          ["display", "measure", "start-up", "bare window", "bare + text", "ratio",
+           "vs bare + text"], rows)
+
+
+runs = load_benchmarks()
+generator_tables(runs)
+callgrind_table()
+companion_table()
+startup_table()
