@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "SingleLine.h"
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -44,6 +46,7 @@ QString TQtDialogs::InputBox(const QString& Title, const QString& Prompt,
     auto* Field = new QLineEdit(&Box);
     Field->setObjectName(QStringLiteral("InputField"));
     Field->setMaxLength(kInputBoxMaxLength);
+    KeepOnOneLine(*Field);
     Field->setText(DefaultText);
     Field->selectAll();
     Field->setMinimumWidth(Field->fontMetrics().averageCharWidth() * 40);

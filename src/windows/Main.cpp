@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "BuildSequence.h"
 #include "MultiEmails.h"
+#include "SingleLine.h"
 #include "WindowLook.h"
 #include "ui_Main.h"
 
@@ -31,6 +32,8 @@ TForm1::TForm1(TDialogs& Dialogs) : Ui_(std::make_unique<Ui::TForm1>()), Dialogs
     Ui_->PageControl1->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { width: 150px; }"));
     Ui_->Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     SetRecipientSummary(kStartSummary);
+    KeepOnOneLine(*Ui_->Edit1);
+    KeepOnOneLine(*Ui_->Edit3);
 
     const auto Handle = [this](void (TForm1::*Handler)()) {
         return [this, Handler] { RunHandler(Dialogs_, [this, Handler] { (this->*Handler)(); }); };

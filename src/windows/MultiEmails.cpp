@@ -3,12 +3,14 @@
 #include "Application.h"
 #include "Dialogs.h"
 #include "Main.h"
+#include "SingleLine.h"
 #include "WindowLook.h"
 #include "ui_MultiEmails.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -48,6 +50,20 @@ QPixmap ButtonPicture(bool Adding) {
     return Picture;
 }
 
+// A name edited in place stays on one line, as it does in the input box.
+class TNameColumn : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option,
+                          const QModelIndex& Index) const override {
+        QWidget* Editor = QStyledItemDelegate::createEditor(Parent, Option, Index);
+        if (auto* Field = qobject_cast<QLineEdit*>(Editor)) {
+            KeepOnOneLine(*Field);
+        }
+        return Editor;
+    }
+};
+
 } // namespace
 
 TForm2::TForm2(TForm1& Form1, TDialogs& Dialogs)
@@ -66,6 +82,7 @@ TForm2::TForm2(TForm1& Form1, TDialogs& Dialogs)
     Header->setStretchLastSection(false);
     Header->resizeSection(0, 110);
     Header->resizeSection(1, 160);
+    Ui_->ListView1->setItemDelegateForColumn(0, new TNameColumn(Ui_->ListView1));
     Ui_->ListView1->setItemDelegateForColumn(1, new TReadOnlyColumn(Ui_->ListView1));
 
     Ui_->SpeedButton1->setIcon(ButtonPicture(true));

@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -86,6 +87,18 @@ private slots:
         QCOMPARE(Title, QStringLiteral("Adding new email 1/2"));
         QCOMPARE(Selected, QStringLiteral("default"));
         QCOMPARE(Answer, Result);
+    }
+
+    void inputBoxTakesOneLine() {
+        WhenOpen<QDialog>([](QDialog* Box) {
+            auto* Field = Box->findChild<QLineEdit*>();
+            QGuiApplication::clipboard()->setText(QStringLiteral("sales@example.com\r\n"));
+            Field->paste();
+            QTest::keyClick(Field, Qt::Key_Return);
+        });
+        QCOMPARE(Dialogs.InputBox(QStringLiteral("T"), QStringLiteral("P"), QString()),
+                 QStringLiteral("sales@example.com"));
+        QVERIFY(Handled);
     }
 
     void inputBoxClosedGivesTheDefault() {

@@ -235,6 +235,22 @@ private slots:
         QCOMPARE(Settings.SubjectPrefix, std::string(" [shop] "));
     }
 
+    void pastedLineBreaksAreDropped_data() {
+        QTest::addColumn<QString>("Field");
+        QTest::newRow("Edit1") << QStringLiteral("Edit1");
+        QTest::newRow("Edit3") << QStringLiteral("Edit3");
+    }
+    void pastedLineBreaksAreDropped() {
+        QFETCH(QString, Field);
+        auto* Line = Control<QLineEdit>(W(), Field.toLatin1());
+        Line->setText(QStringLiteral("ab"));
+        Line->setCursorPosition(1);
+        QGuiApplication::clipboard()->setText(QStringLiteral("x\ny\r\n"));
+        Line->paste();
+        QCOMPARE(Line->text(), QStringLiteral("axyb"));
+        QCOMPARE(Line->cursorPosition(), 3);
+    }
+
     void resetWithEntriesOnFormCode() {
         // A build first, so that the dialog has a path of its own to remember.
         const QString Chosen = F->PathInFolder(QStringLiteral("first.php"));

@@ -4,6 +4,7 @@
 #include "WindowsFixture.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -247,6 +248,19 @@ private slots:
         QCOMPARE(F->Form2().ReadRecipients()[0].Name, Name.toStdString());
         Click(Button("SpeedButton3"));
         QCOMPARE(Edit2()->text(), Summary);
+    }
+
+    void aPastedNameStaysOnOneLine() {
+        Add(QStringLiteral("Sales"), QStringLiteral("sales@example.com"));
+        Select(0);
+        List()->editItem(List()->topLevelItem(0), 0);
+        auto* Editor = List()->viewport()->findChild<QLineEdit*>();
+        QVERIFY(Editor != nullptr);
+        Editor->selectAll();
+        QGuiApplication::clipboard()->setText(QStringLiteral("Customer\nservice"));
+        Editor->paste();
+        QTest::keyClick(Editor, Qt::Key_Return);
+        QTRY_COMPARE(List()->topLevelItem(0)->text(0), QStringLiteral("Customerservice"));
     }
 
     void anEditStillOpenOnCloseIsTaken() {
