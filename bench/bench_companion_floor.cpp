@@ -6,7 +6,7 @@
 // SCRIPT_BYTES and SNIPPET_BYTES hold the bytes; SCRIPT is written over. Further arguments are
 // ignored: they let the floor receive the same command line as the run it stands beside.
 // With --durable the script is written the way brelvanto-build must write it, whole or not at
-// all: a new file beside it, flushed to disk, renamed over it.
+// all: a new file beside it, flushed to disk, renamed over it, the folder flushed too.
 
 #include <cstdio>
 #include <cstdlib>
@@ -79,6 +79,13 @@ int main(int Argc, char** Argv) {
         if (fsync(Fd) != 0 || close(Fd) != 0 || rename(Temporary.c_str(), Path.c_str()) != 0) {
             std::perror(Path.c_str());
             return 1;
+        }
+        const auto Slash = Path.find_last_of('/');
+        const std::string Folder = Slash == std::string::npos ? "." : Path.substr(0, Slash + 1);
+        const int FolderFd = open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (FolderFd >= 0) {
+            fsync(FolderFd);
+            close(FolderFd);
         }
     } else {
         const int Fd = open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
