@@ -1,0 +1,173 @@
+#include "FormSnippet.h"
+#include "SampleSettings.h"
+#include "TextDiff.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace brelvanto::test {
+namespace {
+
+const TBuildSettings kChoice = ChoiceSettings({{"Sales", "sales@example.com"},
+                                               {"Service", "service@example.com"},
+                                               {"Press", "press@example.com"}});
+
+TEST(FormSnippet, SingleModeHasTheFifteenAlwaysLines) {
+    const TTextLines Lines =
+        BuildFormSnippet(SingleAddressSettings("a@example.com"), "contact.php");
+    EXPECT_TRUE(SameLines(
+        {"<font face=\"verdana\" size=\"1\">", "<form method=\"post\" action=\"contact.php\">",
+         "Your Name:<br>",
+         "<input type=\"text\" name=\"name\" style=\"border: 1px solid #cccccc; "
+         "background-color: #ffffff;\" size=\"26\"><br><br>",
+         "Your E-mail Address:<br>",
+         "<input type=\"text\" name=\"email\" style=\"border: 1px solid #cccccc; "
+         "background-color: #ffffff;\" size=\"26\"><br><br>",
+         "Subject:<br>",
+         "<input type=\"text\" name=\"subject\" style=\"border: 1px solid #cccccc; "
+         "background-color: #ffffff;\" size=\"48\"><br><br>",
+         "Message:<br>",
+         "<textarea name=\"message\" cols=\"40\" rows=\"10\" style=\"border: 1px solid #cccccc; "
+         "background-color: #ffffff;\"></textarea>",
+         "<br><br>",
+         "<input type=\"submit\" value=\"send\" style=\"border: 1px solid #cccccc; "
+         "background-color: #ffffff;\">",
+         "</p>", "</form>", "</font>"},
+        Lines));
+}
+
+TEST(FormSnippet, ChoiceModeAddsTheSelectAfterTheFormLine) {
+    const TTextLines Lines = BuildFormSnippet(kChoice, "contact.php");
+    ASSERT_EQ(Lines.size(), 19u + 3u);
+    EXPECT_TRUE(SameLines({"<form method=\"post\" action=\"contact.php\">", "Send to:<br>",
+                           "<select size=\"1\" name=\"sendto\" style=\"border: 1px solid #cccccc; "
+                           "background-color: #ffffff;\" size=\"26\">",
+                           "<option selected>Sales</option>", "<option>Service</option>",
+                           "<option>Press</option>", "</select>", "<p>", "Your Name:<br>"},
+                          TTextLines(Lines.begin() + 1, Lines.begin() + 10)));
+    // Apart from the choice, the lines are those of single mode.
+    TTextLines WithoutChoice = Lines;
+    WithoutChoice.erase(WithoutChoice.begin() + 2, WithoutChoice.begin() + 9);
+    EXPECT_TRUE(
+        SameLines(BuildFormSnippet(SingleAddressSettings(""), "contact.php"), WithoutChoice));
+}
+
+TEST(FormSnippet, OneEntryGivesOneSelectedOption) {
+    const TTextLines Lines =
+        BuildFormSnippet(ChoiceSettings({{"Sales", "s@example.com"}}), "c.php");
+    ASSERT_EQ(Lines.size(), 20u);
+    EXPECT_TRUE(SameLines({"Send to:<br>",
+                           "<select size=\"1\" name=\"sendto\" style=\"border: 1px solid #cccccc; "
+                           "background-color: #ffffff;\" size=\"26\">",
+                           "<option selected>Sales</option>", "</select>", "<p>"},
+                          TTextLines(Lines.begin() + 2, Lines.begin() + 7)));
+}
+
+// --- Joined lines ---------------------------------------------------------------------------
+
+struct TJoinedCase {
+    const char* Description;
+    TBuildSettings Settings;
+    std::string ScriptPath;
+    size_t Line;
+    std::string Expected;
+};
+
+void PrintTo(const TJoinedCase& Case, std::ostream* Os) {
+    *Os << Case.Description;
+}
+
+class SnippetJoinedLineTest : public ::testing::TestWithParam<TJoinedCase> {};
+
+TEST_P(SnippetJoinedLineTest, HoldsTheValueBetweenItsFixedTexts) {
+    const TJoinedCase& Case = GetParam();
+    const TTextLines Lines = BuildFormSnippet(Case.Settings, ScriptFileName(Case.ScriptPath));
+    ASSERT_GT(Lines.size(), Case.Line);
+    EXPECT_EQ(Lines[Case.Line], Case.Expected);
+}
+
+const TBuildSettings kSingle = SingleAddressSettings("a@example.com");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SnippetJoinedLineTest,
+    ::testing::Values(
+        TJoinedCase{"Windows path", kSingle, "C:\\site\\forms\\contact.php", 1,
+                    "<form method=\"post\" action=\"contact.php\">"},
+        TJoinedCase{"drive and name", kSingle, "D:feedback.php", 1,
+                    "<form method=\"post\" action=\"feedback.php\">"},
+        TJoinedCase{"no separator", kSingle, "contact.php", 1,
+                    "<form method=\"post\" action=\"contact.php\">"},
+        TJoinedCase{"blank kept unencoded", kSingle, "C:\\site\\my form.php", 1,
+                    "<form method=\"post\" action=\"my form.php\">"},
+        TJoinedCase{"this platform's path", kSingle, "/var/www/html/kontakt.php", 1,
+                    "<form method=\"post\" action=\"kontakt.php\">"},
+        TJoinedCase{"URL delimiters and markup in the file name", kSingle,
+                    "/var/www/a#1?&\"x\".php", 1,
+                    "<form method=\"post\" action=\"a%231%3F&amp;&quot;x&quot;.php\">"},
+        TJoinedCase{"first option is selected", kChoice, "c.php", 4,
+                    "<option selected>Sales</option>"},
+        TJoinedCase{"second option", kChoice, "c.php", 5, "<option>Service</option>"},
+        TJoinedCase{"third option", kChoice, "c.php", 6, "<option>Press</option>"},
+        TJoinedCase{"markup in a name is escaped",
+                    ChoiceSettings({{"R&D <\"Lab\">", "rd@example.com"}}), "c.php", 4,
+                    "<option selected>R&amp;D &lt;&quot;Lab&quot;&gt;</option>"},
+        // The browser collapses the white space itself; the option keeps the name as typed.
+        TJoinedCase{"white space in a name is kept",
+                    ChoiceSettings({{"A", "a@b"}, {" Sales  Team ", "s@b"}}), "c.php", 5,
+                    "<option> Sales  Team </option>"}));
+
+// --- What the snippet does not depend on ----------------------------------------------------
+
+struct TVariantCase {
+    const char* Description;
+    std::function<void(TBuildSettings&)> Change;
+};
+
+void PrintTo(const TVariantCase& Case, std::ostream* Os) {
+    *Os << Case.Description;
+}
+
+class SnippetIndependenceTest : public ::testing::TestWithParam<TVariantCase> {};
+
+TEST_P(SnippetIndependenceTest, GivesTheSameSnippetInBothModes) {
+    for (const TBuildSettings& Base : {kSingle, kChoice}) {
+        TBuildSettings Changed = Base;
+        GetParam().Change(Changed);
+        EXPECT_TRUE(SameLines(BuildFormSnippet(Base, "contact.php"),
+                              BuildFormSnippet(Changed, "contact.php")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, SnippetIndependenceTest,
+    ::testing::Values(
+        TVariantCase{"no flag but message", [](TBuildSettings& S) { SetFlags(S, kMessage); }},
+        TVariantCase{"name and subject only",
+                     [](TBuildSettings& S) { SetFlags(S, kName | kSubject); }},
+        TVariantCase{"another single address",
+                     [](TBuildSettings& S) { S.SingleAddress = "other@example.org"; }},
+        TVariantCase{"another prefix", [](TBuildSettings& S) { S.SubjectPrefix = "[x] <b>"; }},
+        TVariantCase{"other entry addresses", [](TBuildSettings& S) {
+                         for (TRecipient& R : S.Recipients) {
+                             R.Address = "changed-" + R.Address;
+                         }
+                     }}));
+
+TEST(FormSnippet, NeverHoldsAnAddress) {
+    TBuildSettings S = ChoiceSettings(
+        {{"Sales", "sales-box@example.com"}, {"Support", "support-box@example.com"}});
+    S.SingleAddress = "single-box@example.com";
+    for (const TRecipientMode Mode :
+         {TRecipientMode::rmSingleAddress, TRecipientMode::rmChoiceOfAddresses}) {
+        S.RecipientMode = Mode;
+        for (const std::string& Line : BuildFormSnippet(S, "contact.php")) {
+            EXPECT_EQ(Line.find("-box"), std::string::npos) << Line;
+            EXPECT_EQ(Line.find('@'), std::string::npos) << Line;
+        }
+    }
+}
+
+} // namespace
+} // namespace brelvanto::test

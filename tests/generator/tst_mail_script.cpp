@@ -1,0 +1,288 @@
+#include "MailScript.h"
+#include "SampleSettings.h"
+#include "TextDiff.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace brelvanto::test {
+namespace {
+
+// Where the lines of the script stand: the posted fields and the condition line come first
+// (lines 1 to 7), the time stamp ends at line 19, and the recipient lines start at line 22.
+constexpr size_t kConditionLine = 6;
+constexpr size_t kTimeStampLine = 18;
+constexpr size_t kRecipientLines = 21;
+
+TTextLines Slice(const TTextLines& Lines, size_t From, size_t Count) {
+    const size_t End = std::min(Lines.size(), From + Count);
+    return From < End ? TTextLines(Lines.begin() + From, Lines.begin() + End) : TTextLines{};
+}
+
+// --- Line counts ----------------------------------------------------------------------------
+
+struct TCountCase {
+    const char* Description;
+    TBuildSettings Settings;
+    size_t Lines;
+};
+
+void PrintTo(const TCountCase& Case, std::ostream* Os) {
+    *Os << Case.Description;
+}
+
+std::vector<TRecipient> Entries(size_t Count) {
+    std::vector<TRecipient> R;
+    for (size_t I = 0; I < Count; ++I) {
+        R.push_back({"Person " + std::to_string(I), "p" + std::to_string(I) + "@example.com"});
+    }
+    return R;
+}
+
+class MailScriptLineCountTest : public ::testing::TestWithParam<TCountCase> {};
+
+TEST_P(MailScriptLineCountTest, HasOneLinePerRowThatApplies) {
+    EXPECT_EQ(BuildMailScript(GetParam().Settings).size(), GetParam().Lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MailScriptLineCountTest,
+    ::testing::Values(
+        TCountCase{"single, all four flags", SingleAddressSettings("a@example.com"), 106},
+        TCountCase{"single, only message", SingleAddressSettings("a@example.com", kMessage), 97},
+        TCountCase{"single, only name", SingleAddressSettings("a@example.com", kName), 98},
+        TCountCase{"single, email and subject",
+                   SingleAddressSettings("a@example.com", kEmail | kSubject), 101},
+        TCountCase{"choice, all four flags, one entry", ChoiceSettings(Entries(1)), 114},
+        TCountCase{"choice, all four flags, three entries", ChoiceSettings(Entries(3)), 120},
+        TCountCase{"choice, only message, two entries", ChoiceSettings(Entries(2), kMessage), 108},
+        TCountCase{"choice, all four flags, 1000 entries", ChoiceSettings(Entries(1000)), 3111}));
+
+// --- The condition line ---------------------------------------------------------------------
+
+struct TConditionCase {
+    unsigned Flags;
+    std::string Line;
+};
+
+void PrintTo(const TConditionCase& Case, std::ostream* Os) {
+    *Os << "flags " << Case.Flags;
+}
+
+class ConditionLineTest : public ::testing::TestWithParam<TConditionCase> {};
+
+TEST_P(ConditionLineTest, ComparesTheFirstRequiredFieldAndTestsTheOthers) {
+    for (const TBuildSettings& S :
+         {SingleAddressSettings("a@example.com", GetParam().Flags),
+          ChoiceSettings({{"Sales", "sales@example.com"}}, GetParam().Flags)}) {
+        const TTextLines Lines = BuildMailScript(S);
+        ASSERT_GT(Lines.size(), kConditionLine);
+        EXPECT_EQ(Lines[kConditionLine], GetParam().Line);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryFlagCombination, ConditionLineTest,
+    ::testing::Values(
+        TConditionCase{kAllFields, "if ($_POST['name'] != \"\" && $_POST['email'] && "
+                                   "$_POST['subject'] && $_POST['message']) {"},
+        TConditionCase{kName, "if ($_POST['name'] != \"\") {"},
+        TConditionCase{kEmail, "if ($_POST['email'] != \"\") {"},
+        TConditionCase{kSubject, "if ($_POST['subject'] != \"\") {"},
+        TConditionCase{kMessage, "if ($_POST['message'] != \"\") {"},
+        TConditionCase{kName | kEmail, "if ($_POST['name'] != \"\" && $_POST['email']) {"},
+        TConditionCase{kName | kSubject, "if ($_POST['name'] != \"\" && $_POST['subject']) {"},
+        TConditionCase{kName | kMessage, "if ($_POST['name'] != \"\" && $_POST['message']) {"},
+        TConditionCase{kEmail | kSubject, "if ($_POST['email'] != \"\" && $_POST['subject']) {"},
+        TConditionCase{kEmail | kMessage, "if ($_POST['email'] != \"\" && $_POST['message']) {"},
+        TConditionCase{kSubject | kMessage,
+                       "if ($_POST['subject'] != \"\" && $_POST['message']) {"},
+        TConditionCase{kName | kEmail | kSubject,
+                       "if ($_POST['name'] != \"\" && $_POST['email'] && $_POST['subject']) {"},
+        TConditionCase{kName | kEmail | kMessage,
+                       "if ($_POST['name'] != \"\" && $_POST['email'] && $_POST['message']) {"},
+        TConditionCase{kName | kSubject | kMessage, "if ($_POST['name'] != \"\" && "
+                                                    "$_POST['subject'] && $_POST['message']) {"},
+        TConditionCase{kEmail | kSubject | kMessage,
+                       "if ($_POST['email'] != \"\" && $_POST['subject'] && "
+                       "$_POST['message']) {"}));
+
+// The error page names empty fields through $name, $email, $subject1 and $message, so they
+// must be read before the test, not only when it holds.
+TEST(MailScript, ReadsThePostedFieldsBeforeTheTest) {
+    const TTextLines Lines = BuildMailScript(SingleAddressSettings("a@example.com", kEmail));
+    EXPECT_TRUE(SameLines(Slice(Lines, 0, 7),
+                          {"<?php", "$name=$_POST['name'];", "$email=$_POST['email'];",
+                           "$subject1=$_POST['subject'];", "$message=$_POST['message'];",
+                           "$name=str_replace(array(\"\\r\", \"\\n\"), \"\", $name); "
+                           "$email=str_replace(array(\"\\r\", \"\\n\"), \"\", $email); "
+                           "$subject1=str_replace(array(\"\\r\", \"\\n\"), \"\", $subject1);",
+                           "if ($_POST['email'] != \"\") {"}));
+}
+
+// --- The error page's list of empty fields ---------------------------------------------------
+
+struct TErrorListCase {
+    unsigned Flags;
+    TTextLines Lines; // between the "<?php" and the "?>" of the error list
+};
+
+void PrintTo(const TErrorListCase& Case, std::ostream* Os) {
+    *Os << "flags " << Case.Flags;
+}
+
+class ErrorListTest : public ::testing::TestWithParam<TErrorListCase> {};
+
+TEST_P(ErrorListTest, NamesEachRequiredFieldWithItsOwnWhiteSpace) {
+    const TTextLines Lines =
+        BuildMailScript(SingleAddressSettings("a@example.com", GetParam().Flags));
+    const auto Heading = std::find(Lines.begin(), Lines.end(),
+                                   "\t\t\t<font color=\"#FF0000\">Errors where:</font><br>");
+    ASSERT_NE(Heading, Lines.end());
+    ASSERT_EQ(*(Heading + 1), "\t\t\t<?php");
+    const auto Close = std::find(Heading + 2, Lines.end(), "\t\t\t?>");
+    ASSERT_NE(Close, Lines.end());
+    EXPECT_TRUE(SameLines(GetParam().Lines, TTextLines(Heading + 2, Close)));
+}
+
+const TTextLines kNameLines{"\t\t\t\tIf ($name == \"\")",
+                            "\t\t\t\t\techo \"Name feild is empty<br>\";", "\t"};
+const TTextLines kEmailLines{"\t\t\t\tIf ($email == \"\") ",
+                             "\t\t\t\t\techo \"Email feild is empty<br>\";", ""};
+const TTextLines kSubjectLines{"\t\t\t\tif ($subject1 == \"\") ",
+                               "\t\t\t\t\techo \"Subject feild is empty<br>\";", "\t\t"};
+const TTextLines kMessageLines{"\t\t\t\tif ($message == \"\") ",
+                               "\t\t\t\t\techo \"Message feild is empty<br>\";\t"};
+
+TTextLines Joined(std::initializer_list<TTextLines> Parts) {
+    TTextLines All;
+    for (const TTextLines& Part : Parts) {
+        All.insert(All.end(), Part.begin(), Part.end());
+    }
+    return All;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ErrorListTest,
+    ::testing::Values(
+        TErrorListCase{kAllFields, Joined({kNameLines, kEmailLines, kSubjectLines, kMessageLines})},
+        TErrorListCase{kName, kNameLines}, TErrorListCase{kEmail, kEmailLines},
+        TErrorListCase{kSubject, kSubjectLines}, TErrorListCase{kMessage, kMessageLines},
+        TErrorListCase{kName | kMessage, Joined({kNameLines, kMessageLines})}));
+
+// --- Recipient and subject lines ------------------------------------------------------------
+
+struct TRecipientCase {
+    const char* Description;
+    TBuildSettings Settings;
+    TTextLines Lines; // from the time stamp line up to and including the subject line
+};
+
+void PrintTo(const TRecipientCase& Case, std::ostream* Os) {
+    *Os << Case.Description;
+}
+
+class RecipientLinesTest : public ::testing::TestWithParam<TRecipientCase> {};
+
+TEST_P(RecipientLinesTest, FollowTheTimeStampAfterTwoEmptyLines) {
+    const TTextLines& Expected = GetParam().Lines;
+    EXPECT_TRUE(SameLines(
+        Expected, Slice(BuildMailScript(GetParam().Settings), kTimeStampLine, Expected.size())));
+}
+
+const std::string kTimeStamp = "$ts = \"$hour:$min:$sec on $day/$mon/$year\";";
+const std::string kSubjectLine = "$subject=\"[webform]\".\" $subject1\";";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecipientLinesTest,
+    ::testing::Values(
+        TRecipientCase{"single address",
+                       SingleAddressSettings("owner@example.com"),
+                       {kTimeStamp, "", "", "$to=\"owner@example.com\";", kSubjectLine}},
+        TRecipientCase{"empty single address",
+                       SingleAddressSettings(""),
+                       {kTimeStamp, "", "", "$to=\"\";", kSubjectLine}},
+        TRecipientCase{"single address with quote, dollar and backslash",
+                       SingleAddressSettings("a\"b$c\\d@example.com"),
+                       {kTimeStamp, "", "", "$to=\"a\\\"b\\$c\\\\d@example.com\";", kSubjectLine}},
+        TRecipientCase{"empty prefix",
+                       SingleAddressSettings("a@b", kAllFields, ""),
+                       {kTimeStamp, "", "", "$to=\"a@b\";", "$subject=\"\".\" $subject1\";"}},
+        TRecipientCase{"prefix with dollar, quote and backslash",
+                       SingleAddressSettings("a@b", kAllFields, "[$web \"form\" \\]"),
+                       {kTimeStamp, "", "", "$to=\"a@b\";",
+                        "$subject=\"[\\$web \\\"form\\\" \\\\]\".\" $subject1\";"}},
+        TRecipientCase{"one entry: one group, and the default repeats its address",
+                       ChoiceSettings({{"Sales", "sales@example.com"}}),
+                       {kTimeStamp, "", "", "switch ($_POST['sendto'])", "{",
+                        "case \"Sales\":", "  $to=\"sales@example.com\";", "  break;",
+                        "default:", "  $to=\"sales@example.com\";", "}", " ", kSubjectLine}},
+        TRecipientCase{"three entries in list order, the default takes the first",
+                       ChoiceSettings({{"Sales", "sales@example.com"},
+                                       {"Service", "service@example.com"},
+                                       {"Press", "press@example.com"}}),
+                       {kTimeStamp, "", "", "switch ($_POST['sendto'])", "{",
+                        "case \"Sales\":", "  $to=\"sales@example.com\";", "  break;",
+                        "case \"Service\":", "  $to=\"service@example.com\";", "  break;",
+                        "case \"Press\":", "  $to=\"press@example.com\";", "  break;",
+                        "default:", "  $to=\"sales@example.com\";", "}", " ", kSubjectLine}},
+        // The case label must equal what a browser posts for the option: white space
+        // collapsed, and then written as a PHP literal.
+        TRecipientCase{
+            "names as a browser posts them, escaped for PHP",
+            ChoiceSettings({{"  Sales   Team ", "s@example.com"},
+                            {"Joe \"JJ\" $x \\y", "j\"$\\@example.com"},
+                            {"R&D\t<Lab>", "rd@example.com"}}),
+            {kTimeStamp, "", "", "switch ($_POST['sendto'])", "{",
+             "case \"Sales Team\":", "  $to=\"s@example.com\";", "  break;",
+             "case \"Joe \\\"JJ\\\" \\$x \\\\y\":", "  $to=\"j\\\"\\$\\\\@example.com\";",
+             "  break;", "case \"R&D <Lab>\":", "  $to=\"rd@example.com\";", "  break;",
+             "default:", "  $to=\"s@example.com\";", "}", " ", kSubjectLine}},
+        TRecipientCase{"duplicate names give two groups",
+                       ChoiceSettings({{"Sales", "a@example.com"}, {"Sales", "b@example.com"}}),
+                       {kTimeStamp, "", "", "switch ($_POST['sendto'])", "{",
+                        "case \"Sales\":", "  $to=\"a@example.com\";", "  break;",
+                        "case \"Sales\":", "  $to=\"b@example.com\";", "  break;",
+                        "default:", "  $to=\"a@example.com\";", "}", " ", kSubjectLine}}));
+
+// --- What each mode leaves out --------------------------------------------------------------
+
+bool Mentions(const TTextLines& Lines, const std::string& Text) {
+    return std::any_of(Lines.begin(), Lines.end(),
+                       [&](const std::string& L) { return L.find(Text) != std::string::npos; });
+}
+
+TEST(MailScript, ChoiceModeHoldsNothingOfTheSingleAddress) {
+    TBuildSettings S = ChoiceSettings({{"Sales", "sales@example.com"}});
+    S.SingleAddress = "single-only@example.com";
+    const TTextLines Lines = BuildMailScript(S);
+    EXPECT_FALSE(Mentions(Lines, "single-only"));
+    EXPECT_EQ(std::count_if(Lines.begin(), Lines.end(),
+                            [](const std::string& L) { return L.rfind("$to=", 0) == 0; }),
+              0)
+        << "the single address line has no place in choice mode";
+}
+
+TEST(MailScript, SingleModeHoldsNoEntryOfTheList) {
+    TBuildSettings S = SingleAddressSettings("owner@example.com");
+    S.Recipients = {{"Listed Name", "listed@example.com"}};
+    const TTextLines Lines = BuildMailScript(S);
+    EXPECT_FALSE(Mentions(Lines, "Listed Name"));
+    EXPECT_FALSE(Mentions(Lines, "listed@"));
+    EXPECT_FALSE(Mentions(Lines, "switch"));
+    EXPECT_FALSE(Mentions(Lines, "sendto"));
+}
+
+TEST(MailScript, EndsWithTheClosingTag) {
+    for (const TBuildSettings& S :
+         {SingleAddressSettings("a@b", kMessage), ChoiceSettings({{"A", "a@b"}})}) {
+        const TTextLines Lines = BuildMailScript(S);
+        ASSERT_FALSE(Lines.empty());
+        EXPECT_EQ(Lines.back(), "?>");
+    }
+}
+
+} // namespace
+} // namespace brelvanto::test
