@@ -69,12 +69,15 @@ click() {
   xdotool mousemove --window "$1" "$2" "$3" click 1
   sleep 0.2
 }
-# Types into the window that has the keyboard focus (the modal box just opened).
+# Answers the modal box just opened: replaces the text of its field, if a text is given, and
+# presses Return.
 answer() {
   local id=$1 text=$2
   xdotool windowfocus --sync "$id" 2>/dev/null || true
-  xdotool key --clearmodifiers ctrl+a
-  [ -n "$text" ] && xdotool type --delay 5 -- "$text"
+  if [ -n "$text" ]; then
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 5 -- "$text"
+  fi
   xdotool key Return
 }
 
@@ -92,16 +95,19 @@ ADD="60 203"; DELETE="156 203"; CLOSE="252 203"
 
 shot "$MAIN" 01-main-form-setup
 
-# Build: the save dialog proposes contact.php; save into the work folder.
+# Build: the save dialog proposes contact.php in the working folder; take it. (Names are
+# typed relative to the dialog's folder and start with no existing name, so that the file
+# name completer never opens its list over the typing.)
 click "$MAIN" $BUILD
 SAVE=$(wait_window '^Save')
 shot "$SAVE" 02-save-dialog
-answer "$SAVE" "$WORK/contact.php"
+answer "$SAVE" ""
 wait_gone '^Save'
 sleep 0.3
 [ -f "$WORK/contact.php" ] || { echo "$0: the build wrote no script" >&2; exit 1; }
-click "$MAIN" $SELECT_COPY
 shot "$MAIN" 03-main-form-code
+click "$MAIN" $SELECT_COPY
+shot "$MAIN" 04-main-form-code-copied
 
 # Manage emails with two entries, added through the input boxes.
 click "$MAIN" $TAB_SETUP
@@ -111,36 +117,41 @@ EMAILS=$(wait_window '^Manage emails$')
 for entry in "Sales:sales@example.com" "Customer service:service@example.com"; do
   click "$EMAILS" $ADD
   BOX=$(wait_window '^Adding new email 1/2$')
-  [ "$entry" = "Sales:sales@example.com" ] && shot "$BOX" 04-input-box
+  [ "$entry" = "Sales:sales@example.com" ] && shot "$BOX" 05-input-box
   answer "$BOX" "${entry%%:*}"
   BOX=$(wait_window '^Adding new email 2/2$')
   answer "$BOX" "${entry#*:}"
   wait_gone '^Adding new email'
 done
-shot "$EMAILS" 05-manage-emails
+shot "$EMAILS" 06-manage-emails
 
 # An "Error" box: Add email answered with two empty fields.
 click "$EMAILS" $ADD
 answer "$(wait_window '^Adding new email 1/2$')" ""
 answer "$(wait_window '^Adding new email 2/2$')" ""
 ERROR=$(wait_window '^Error$')
-shot "$ERROR" 06-error-box
+shot "$ERROR" 07-error-box
 answer "$ERROR" ""
 wait_gone '^Error$'
 click "$EMAILS" $CLOSE
 wait_gone '^Manage emails$'
-shot "$MAIN" 07-main-with-summary
+shot "$MAIN" 08-main-with-summary
 
-# The application's error box: a save into /proc, where no file can be created.
+# The application's error box: a save into a folder that does not exist.
 click "$MAIN" $BUILD
 SAVE=$(wait_window '^Save')
-answer "$SAVE" "/proc/brelvanto-screenshot.php"
-FAILURE=$(wait_window '^Brelvanto $' )
-for id in $(xdotool search --onlyvisible --name '^Brelvanto $'); do
-  [ "$id" != "$MAIN" ] && FAILURE=$id
+answer "$SAVE" "no-such-folder/contact.php"
+# The error box carries the application's title, as the main window does.
+FAILURE=""
+for _ in $(seq 100); do
+  for id in $(xdotool search --onlyvisible --name '^Brelvanto $' 2>/dev/null); do
+    [ "$id" != "$MAIN" ] && FAILURE=$id
+  done
+  [ -n "$FAILURE" ] && break
+  sleep 0.1
 done
-[ "$FAILURE" != "$MAIN" ] || { echo "$0: no error box appeared" >&2; exit 1; }
-shot "$FAILURE" 08-application-error-box
+[ -n "$FAILURE" ] || { echo "$0: no error box appeared" >&2; exit 1; }
+shot "$FAILURE" 09-application-error-box
 answer "$FAILURE" ""
 sleep 0.3
 
