@@ -89,19 +89,22 @@ for n in 3 5000; do
   "$BENCH/bench_exec_args" "$args" "$COMPANION" "$OUT/reference$n.php" >"$OUT/reference$n.html"
   "$BENCH/bench_exec_args" "$args" "$BENCH/bench_companion_floor" "$OUT/reference$n.php" \
     "$OUT/reference$n.html" "$OUT/floor$n.php" >"$OUT/floor$n.html"
-  cmp -s "$OUT/reference$n.php" "$OUT/floor$n.php" && cmp -s "$OUT/reference$n.html" "$OUT/floor$n.html" \
+  cmp -s "$OUT/reference$n.php" "$OUT/floor$n.php" \
+    && cmp -s "$OUT/reference$n.html" "$OUT/floor$n.html" \
     || { echo "run-all.sh: the floor does not write what brelvanto-build writes" >&2; exit 1; }
+  bytes="$OUT/reference$n.php $OUT/reference$n.html"
   if [ "$n" -le 100 ]; then
     # Short enough for one command string: no launcher in between.
-    quoted=$(python3 -c 'import shlex,sys; print(" ".join(shlex.quote(l.rstrip("\n")) for l in open(sys.argv[1])))' "$args")
-    run="$COMPANION $OUT/run$n.php $quoted"
-    floor="$BENCH/bench_companion_floor $OUT/reference$n.php $OUT/reference$n.html $OUT/run$n.php $quoted"
-    durable="$BENCH/bench_companion_floor --durable $OUT/reference$n.php $OUT/reference$n.html $OUT/run$n.php $quoted"
+    quoted=$(python3 -c 'import shlex, sys
+print(" ".join(shlex.quote(line.rstrip("\n")) for line in open(sys.argv[1])))' "$args")
+    launch=""
   else
-    run="$BENCH/bench_exec_args $args $COMPANION $OUT/run$n.php"
-    floor="$BENCH/bench_exec_args $args $BENCH/bench_companion_floor $OUT/reference$n.php $OUT/reference$n.html $OUT/run$n.php"
-    durable="$BENCH/bench_exec_args $args $BENCH/bench_companion_floor --durable $OUT/reference$n.php $OUT/reference$n.html $OUT/run$n.php"
+    quoted=""
+    launch="$BENCH/bench_exec_args $args "
   fi
+  run="$launch$COMPANION $OUT/run$n.php $quoted"
+  floor="$launch$BENCH/bench_companion_floor $bytes $OUT/run$n.php $quoted"
+  durable="$launch$BENCH/bench_companion_floor --durable $bytes $OUT/run$n.php $quoted"
   hyperfine -N "${HF_ARGS[@]}" --export-json "$OUT/companion$n.json" \
     -n companion "$run" -n floor "$floor" -n durable-floor "$durable" >"$OUT/companion$n.log"
 done
