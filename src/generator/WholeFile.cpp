@@ -72,6 +72,17 @@ bool WriteAll(int Fd, const std::string& Bytes) {
     return true;
 }
 
+void WriteIntoSpecialFile(const std::string& Path, const std::string& Bytes) {
+    const int Fd = open(Path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (Fd < 0) {
+        ThrowCannotCreate(Path, errno);
+    }
+    const bool Ok = WriteAll(Fd, Bytes);
+    if (!(close(Fd) == 0 && Ok)) {
+        throw TFileError(kStreamWriteError);
+    }
+}
+
 } // namespace
 
 void WriteWholeFile(const std::string& Path, const std::string& Bytes) {
@@ -80,6 +91,13 @@ void WriteWholeFile(const std::string& Path, const std::string& Bytes) {
     }
     if (Path.back() == '/') {
         ThrowCannotCreate(Path, EISDIR);
+    }
+    // A device or pipe at Path (/dev/null, /dev/stdout) is written into as it is: renaming a
+    // file over it would replace the device node itself.
+    struct stat AtPath {};
+    if (stat(Path.c_str(), &AtPath) == 0 && !S_ISREG(AtPath.st_mode) && !S_ISDIR(AtPath.st_mode)) {
+        WriteIntoSpecialFile(Path, Bytes);
+        return;
     }
     const std::string Target = ResolveLinks(Path);
 
