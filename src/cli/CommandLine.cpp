@@ -65,15 +65,20 @@ std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv,
     App.add_option("--to", To, "Send every message to this one ADDRESS")
         ->type_name("ADDRESS");
     // The values are paired here rather than by binding Choices directly: CLI11 pairs them by
-    // erasing from the front of the list, which takes quadratic time on a long list. A last
-    // name without an address gets an empty one, as CLI11 gives it.
-    const auto PairChoices = [&Choices](const CLI::results_t& Values) {
+    // erasing from the front of the list, which takes quadratic time on a long list. CLI11
+    // lets a last NAME through alone when "--" or another option follows it; that NAME is
+    // refused below rather than given an empty address.
+    std::optional<std::string> NameWithoutAddress;
+    const auto PairChoices = [&Choices, &NameWithoutAddress](const CLI::results_t& Values) {
         Choices.clear();
-        Choices.reserve(Values.size() / 2 + 1);
-        for (size_t I = 0; I < Values.size(); I += 2) {
-            Choices.emplace_back(Values[I], I + 1 < Values.size() ? Values[I + 1] : std::string());
+        Choices.reserve(Values.size() / 2);
+        for (size_t I = 0; I + 1 < Values.size(); I += 2) {
+            Choices.emplace_back(Values[I], Values[I + 1]);
         }
-        return !Choices.empty();
+        if (Values.size() % 2 != 0) {
+            NameWithoutAddress = Values.back();
+        }
+        return true;
     };
     App.add_option("--choice", PairChoices,
                    "A recipient the visitor can choose (repeatable, in order; the first "
@@ -113,6 +118,9 @@ std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv,
         throw TUsageError(Message);
     }
 
+    if (NameWithoutAddress) {
+        throw TUsageError("--choice \"" + *NameWithoutAddress + "\": ADDRESS missing");
+    }
     if (To && !Choices.empty()) {
         throw TUsageError("give either --to or --choice, not both");
     }

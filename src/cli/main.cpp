@@ -60,5 +60,9 @@ int main(int Argc, char** Argv) {
         std::cerr << Error.what() << '\n';
         return kExitRefused;
     }
-    return std::cout ? 0 : kExitRefused;
+    if (!std::cout) {
+        std::cerr << kStreamWriteError << '\n';
+        return kExitRefused;
+    }
+    return 0;
 }
