@@ -1,0 +1,534 @@
+#include "CompanionProcess.h"
+#include "FormSnippet.h"
+#include "MailScript.h"
+#include "SampleSettings.h"
+#include "ScratchFolder.h"
+#include "ScriptFile.h"
+#include "TextDiff.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#include <vector>
+
+namespace brelvanto::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kNoFlagRefusal =
+    "You must have at least one 'validation' ticked, preferbly there email address";
+
+std::string ScriptBytes(const TBuildSettings& S) {
+    return JoinScriptLines(BuildMailScript(S));
+}
+
+std::string SnippetText(const TBuildSettings& S, const std::string& FileName) {
+    std::string Text;
+    for (const std::string& Line : BuildFormSnippet(S, FileName)) {
+        Text += Line + "\n";
+    }
+    return Text;
+}
+
+// Every name under a folder, hidden ones included, with the bytes of each regular file: a
+// left-behind temporary file or a changed old file shows up as a difference.
+std::map<std::string, std::string> Contents(const std::string& Folder) {
+    std::map<std::string, std::string> Entries;
+    for (const auto& Entry : fs::recursive_directory_iterator(Folder)) {
+        const std::string Name = Entry.path().lexically_relative(Folder);
+        Entries[Name] = Entry.is_symlink()        ? "(link)"
+                        : Entry.is_regular_file() ? ReadBytes(Entry.path())
+                                                  : "(not a file)";
+    }
+    return Entries;
+}
+
+mode_t PermissionBits(const std::string& Path) {
+    struct stat Info {};
+    EXPECT_EQ(stat(Path.c_str(), &Info), 0) << Path;
+    return Info.st_mode & 07777;
+}
+
+std::string Octal(mode_t Mode) {
+    char Text[8];
+    std::snprintf(Text, sizeof Text, "%04o", static_cast<unsigned>(Mode));
+    return Text;
+}
+
+class CompanionTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (auto Mounted = Mounts_.rbegin(); Mounted != Mounts_.rend(); ++Mounted) {
+            EXPECT_EQ(umount2(Mounted->c_str(), MNT_DETACH), 0)
+                << *Mounted << ": " << std::strerror(errno);
+        }
+    }
+
+    // A small file system of its own at Folder/Name (the companion's tests run as root).
+    std::string MountTmpfs(const std::string& Name, const std::string& Size) {
+        const std::string Dir = Folder / Name;
+        fs::create_directory(Dir);
+        if (mount("tmpfs", Dir.c_str(), "tmpfs", 0, ("size=" + Size).c_str()) != 0) {
+            ADD_FAILURE() << "mount -t tmpfs -o size=" << Size << " tmpfs " << Dir << ": "
+                          << std::strerror(errno) << " (these tests need to run as root)";
+        } else {
+            Mounts_.push_back(Dir);
+        }
+        return Dir;
+    }
+
+    void RemountReadOnly(const std::string& Dir) {
+        ASSERT_EQ(mount("tmpfs", Dir.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0)
+            << Dir << ": " << std::strerror(errno);
+    }
+
+    TScratchFolder Folder;
+
+private:
+    std::vector<std::string> Mounts_;
+};
+
+// --- Successful builds ----------------------------------------------------------------------
+
+TEST_F(CompanionTest, WritesTheScriptWithCrLfAndPrintsTheSnippet) {
+    const std::string Script = Folder / "contact.php";
+    const TCompanionRun Run = RunCompanion({"--to", "owner@example.com", Script});
+    EXPECT_EQ(Run.ExitCode, 0);
+    EXPECT_EQ(Run.Err, "");
+    const TBuildSettings Expected = SingleAddressSettings("owner@example.com");
+    EXPECT_TRUE(SameText(SnippetText(Expected, "contact.php"), Run.Out));
+
+    const std::string Bytes = ReadBytes(Script);
+    EXPECT_TRUE(SameText(ScriptBytes(Expected), Bytes));
+    EXPECT_EQ(Bytes.substr(0, 7), "<?php\r\n") << "no byte-order mark";
+    EXPECT_EQ(Bytes.substr(Bytes.size() - 4), "?>\r\n");
+    size_t LineFeeds = 0;
+    for (size_t I = 0; I < Bytes.size(); ++I) {
+        if (Bytes[I] == '\n') {
+            ++LineFeeds;
+            ASSERT_TRUE(I > 0 && Bytes[I - 1] == '\r') << "bare line feed at byte " << I;
+        }
+    }
+    EXPECT_EQ(LineFeeds, 106u);
+}
+
+TEST_F(CompanionTest, ChoicesKeepTheirOrderAndTheirPairs) {
+    const std::string Script = Folder / "kontakt.php";
+    const TCompanionRun Run = RunCompanion({"--choice", "Sales", "sales@example.com",          //
+                                            "--choice", "Support  Team", "help@example.com",   //
+                                            "--choice", "R&D \"Lab\" $x", "rd\\$@example.com", //
+                                            "--prefix", "[site] $", Script});
+    ASSERT_EQ(Run.ExitCode, 0) << Run.Err;
+    const TBuildSettings Expected = ChoiceSettings({{"Sales", "sales@example.com"},
+                                                    {"Support  Team", "help@example.com"},
+                                                    {"R&D \"Lab\" $x", "rd\\$@example.com"}},
+                                                   kAllFields, "[site] $");
+    EXPECT_TRUE(SameText(SnippetText(Expected, "kontakt.php"), Run.Out));
+    EXPECT_TRUE(SameText(ScriptBytes(Expected), ReadBytes(Script)));
+}
+
+TEST_F(CompanionTest, EmptyValuesAreTakenAsTheyAre) {
+    const std::string Script = Folder / "contact.php";
+    const TCompanionRun Run = RunCompanion({"--to", "", "--prefix", "", Script});
+    ASSERT_EQ(Run.ExitCode, 0) << Run.Err;
+    EXPECT_TRUE(
+        SameText(ScriptBytes(SingleAddressSettings("", kAllFields, "")), ReadBytes(Script)));
+}
+
+TEST_F(CompanionTest, SnippetOptionWritesTheSnippetThereAndNothingToStandardOutput) {
+    const TCompanionRun Run = RunCompanion(
+        {"--to", "a@example.com", "--snippet", Folder / "form.html", Folder / "contact.php"});
+    EXPECT_EQ(Run.ExitCode, 0);
+    EXPECT_EQ(Run.Out, "");
+    EXPECT_EQ(Run.Err, "");
+    EXPECT_TRUE(SameText(SnippetText(SingleAddressSettings("a@example.com"), "contact.php"),
+                         ReadBytes(Folder / "form.html")));
+}
+
+TEST_F(CompanionTest, HelpAndVersionAnswerOnStandardOutputAndWriteNothing) {
+    const TCompanionRun Help = RunCompanion({"--help"});
+    EXPECT_EQ(Help.ExitCode, 0);
+    EXPECT_EQ(Help.Err, "");
+    for (const char* Option :
+         {"--to", "--choice", "--require", "--prefix", "--snippet", "--version", "SCRIPT"}) {
+        EXPECT_NE(Help.Out.find(Option), std::string::npos) << Option;
+    }
+    const TCompanionRun Version = RunCompanion({"--version"});
+    EXPECT_EQ(Version.ExitCode, 0);
+    EXPECT_EQ(Version.Out, "brelvanto-build " BRELVANTO_VERSION "\n");
+    // Even with a build described, asking for help builds nothing.
+    EXPECT_EQ(RunCompanion({"--to", "a@b", Folder / "c.php", "--help"}).ExitCode, 0);
+    EXPECT_TRUE(fs::is_empty(Folder.Path()));
+}
+
+// --- --require ------------------------------------------------------------------------------
+
+struct TRequireCase {
+    std::string Fields;
+    unsigned Flags;
+};
+
+void PrintTo(const TRequireCase& Case, std::ostream* Os) {
+    *Os << '"' << Case.Fields << '"';
+}
+
+class RequireTest : public CompanionTest, public ::testing::WithParamInterface<TRequireCase> {};
+
+TEST_P(RequireTest, SetsExactlyTheNamedFields) {
+    const std::string Script = Folder / "contact.php";
+    const TCompanionRun Run =
+        RunCompanion({"--to", "a@example.com", "--require", GetParam().Fields, Script});
+    ASSERT_EQ(Run.ExitCode, 0) << Run.Err;
+    EXPECT_TRUE(SameText(ScriptBytes(SingleAddressSettings("a@example.com", GetParam().Flags)),
+                         ReadBytes(Script)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, RequireTest,
+                         ::testing::Values(TRequireCase{"name", kName},
+                                           TRequireCase{"email", kEmail},
+                                           TRequireCase{"subject,message", kSubject | kMessage},
+                                           TRequireCase{"message,email", kEmail | kMessage},
+                                           TRequireCase{"message,subject,email,name", kAllFields},
+                                           TRequireCase{"subject,subject", kSubject}));
+
+TEST_F(CompanionTest, RequireNothingIsRefusedByTheSecondCheck) {
+    const TCompanionRun Run =
+        RunCompanion({"--to", "a@example.com", "--require", "", Folder / "contact.php"});
+    EXPECT_EQ(Run.ExitCode, 1);
+    EXPECT_EQ(Run.Out, "");
+    EXPECT_EQ(Run.Err, kNoFlagRefusal + "\n");
+    EXPECT_TRUE(fs::is_empty(Folder.Path()));
+}
+
+// --- Command lines that cannot be used ------------------------------------------------------
+
+struct TUsageCase {
+    const char* Description;
+    std::vector<std::string> Args; // "{script}" and "{snippet}" stand for paths in the folder
+    std::string Says;              // part of the one line on standard error
+};
+
+void PrintTo(const TUsageCase& Case, std::ostream* Os) {
+    *Os << Case.Description;
+}
+
+class UsageErrorTest : public CompanionTest, public ::testing::WithParamInterface<TUsageCase> {};
+
+TEST_P(UsageErrorTest, PrintsOneLineWithAHintAndExitsTwo) {
+    std::vector<std::string> Args = GetParam().Args;
+    for (std::string& Arg : Args) {
+        if (Arg == "{script}") {
+            Arg = Folder / "contact.php";
+        } else if (Arg == "{snippet}") {
+            Arg = Folder / "form.html";
+        }
+    }
+    const TCompanionRun Run = RunCompanion(Args);
+    EXPECT_EQ(Run.ExitCode, 2);
+    EXPECT_EQ(Run.Out, "");
+    EXPECT_EQ(std::count(Run.Err.begin(), Run.Err.end(), '\n'), 1) << Visible(Run.Err);
+    EXPECT_EQ(Run.Err.rfind("brelvanto-build: ", 0), 0u) << Run.Err;
+    const std::string Hint = " (see brelvanto-build --help)\n";
+    EXPECT_TRUE(Run.Err.size() > Hint.size() &&
+                Run.Err.compare(Run.Err.size() - Hint.size(), Hint.size(), Hint) == 0)
+        << Run.Err;
+    EXPECT_NE(Run.Err.find(GetParam().Says), std::string::npos)
+        << "expected it to say " << GetParam().Says << ", got: " << Run.Err;
+    EXPECT_TRUE(fs::is_empty(Folder.Path())) << "nothing may be written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsageErrorTest,
+    ::testing::Values(
+        TUsageCase{"no arguments", {}, "SCRIPT is required"},
+        TUsageCase{"no recipient", {"{script}"}, "give --to ADDRESS or at least one --choice"},
+        TUsageCase{"both --to and --choice",
+                   {"--to", "a@b", "--choice", "Sales", "s@b", "{script}"},
+                   "either --to or --choice"},
+        TUsageCase{"unknown option", {"--to", "a@b", "--from", "x", "{script}"}, "--from"},
+        TUsageCase{"--to without its address", {"--to"}, "--to"},
+        TUsageCase{"--choice without its address at the end", {"--choice", "Sales"}, "--choice"},
+        TUsageCase{"--choice name left without address before --",
+                   {"--choice", "Sales", "s@b", "Support", "--", "{script}"},
+                   "--choice \"Support\": ADDRESS missing"},
+        TUsageCase{
+            "--prefix without its text", {"--to", "a@b", "{script}", "--prefix"}, "--prefix"},
+        TUsageCase{"two scripts", {"--to", "a@b", "{script}", "other.php"}, "other.php"},
+        TUsageCase{"unknown field",
+                   {"--to", "a@b", "--require", "name,phone", "{script}"},
+                   "unknown field \"phone\""},
+        TUsageCase{"empty field between commas",
+                   {"--to", "a@b", "--require", "name,,email", "{script}"},
+                   "--require"},
+        TUsageCase{
+            "trailing comma", {"--to", "a@b", "--require", "email,", "{script}"}, "--require"},
+        TUsageCase{"field in capitals",
+                   {"--to", "a@b", "--require", "Email", "{script}"},
+                   "unknown field \"Email\""},
+        TUsageCase{"CR in --to", {"--to", "a@b\rBcc: x@y", "{script}"}, "--to"},
+        TUsageCase{"LF in a --choice name", {"--choice", "Sa\nles", "s@b", "{script}"}, "--choice"},
+        TUsageCase{"CR LF in a --choice address",
+                   {"--choice", "Sales", "s@b\r\nX", "{script}"},
+                   "--choice"},
+        TUsageCase{
+            "LF in --prefix", {"--to", "a@b", "--prefix", "[web]\n", "{script}"}, "--prefix"},
+        TUsageCase{"LF in SCRIPT", {"--to", "a@b", "{script}\n.php"}, "SCRIPT"},
+        TUsageCase{"usage error with --snippet writes no snippet either",
+                   {"--snippet", "{snippet}", "{script}"},
+                   "--to"}));
+
+// --- What a save does to the file system ----------------------------------------------------
+
+class ReplacedModeTest : public CompanionTest, public ::testing::WithParamInterface<mode_t> {};
+
+TEST_P(ReplacedModeTest, ReplacedFileKeepsItsPermissionBitsAndNothingOfItsContent) {
+    const std::string Script = Folder / "contact.php";
+    WriteBytes(Script, std::string(20000, 'x'));
+    ASSERT_EQ(chmod(Script.c_str(), GetParam()), 0);
+    const TCompanionRun Run = RunCompanion({"--to", "a@example.com", Script});
+    ASSERT_EQ(Run.ExitCode, 0) << Run.Err;
+    EXPECT_EQ(Octal(PermissionBits(Script)), Octal(GetParam()));
+    EXPECT_TRUE(SameText(ScriptBytes(SingleAddressSettings("a@example.com")), ReadBytes(Script)));
+    EXPECT_EQ(Contents(Folder.Path()).size(), 1u) << "no temporary file may be left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ReplacedModeTest, ::testing::Values(0600, 0640, 0664, 0755));
+
+struct TUmaskCase {
+    mode_t Umask;
+    mode_t Mode;
+};
+
+void PrintTo(const TUmaskCase& Case, std::ostream* Os) {
+    *Os << "umask " << Octal(Case.Umask);
+}
+
+class NewFileModeTest : public CompanionTest, public ::testing::WithParamInterface<TUmaskCase> {};
+
+TEST_P(NewFileModeTest, NewFilesGetWhatTheUmaskLeaves) {
+    TCompanionOptions Options;
+    Options.Umask = GetParam().Umask;
+    const TCompanionRun Run = RunCompanion(
+        {"--to", "a@example.com", "--snippet", Folder / "form.html", Folder / "contact.php"},
+        Options);
+    ASSERT_EQ(Run.ExitCode, 0) << Run.Err;
+    EXPECT_EQ(Octal(PermissionBits(Folder / "contact.php")), Octal(GetParam().Mode));
+    EXPECT_EQ(Octal(PermissionBits(Folder / "form.html")), Octal(GetParam().Mode));
+}
+
+INSTANTIATE_TEST_SUITE_P(Umasks, NewFileModeTest,
+                         ::testing::Values(TUmaskCase{022, 0644}, TUmaskCase{027, 0640},
+                                           TUmaskCase{077, 0600}, TUmaskCase{002, 0664}));
+
+struct TLinkCase {
+    const char* Description;
+    std::vector<std::pair<std::string, std::string>> Links; // link, then what it points to
+    bool TargetExists;
+};
+
+void PrintTo(const TLinkCase& Case, std::ostream* Os) {
+    *Os << Case.Description;
+}
+
+class SymbolicLinkTest : public CompanionTest, public ::testing::WithParamInterface<TLinkCase> {
+protected:
+    // "{folder}" at the start stands for the scratch folder, for absolute links.
+    std::string Expand(const std::string& PointsTo) const {
+        return PointsTo.rfind("{folder}", 0) == 0 ? Folder.Path() + PointsTo.substr(8) : PointsTo;
+    }
+};
+
+// site/contact.php is the path given; real/contact.php is where the links lead.
+TEST_P(SymbolicLinkTest, LinksStayAndTheirTargetGetsTheScript) {
+    fs::create_directory(Folder / "site");
+    fs::create_directory(Folder / "real");
+    const std::string Target = Folder / "real/contact.php";
+    if (GetParam().TargetExists) {
+        WriteBytes(Target, "old");
+        ASSERT_EQ(chmod(Target.c_str(), 0640), 0);
+    }
+    for (const auto& [Link, PointsTo] : GetParam().Links) {
+        ASSERT_EQ(symlink(Expand(PointsTo).c_str(), (Folder / Link).c_str()), 0) << Link;
+    }
+
+    TCompanionOptions Options;
+    Options.Umask = 022;
+    const TCompanionRun Run =
+        RunCompanion({"--to", "a@example.com", Folder / "site/contact.php"}, Options);
+    ASSERT_EQ(Run.ExitCode, 0) << Run.Err;
+
+    for (const auto& [Link, PointsTo] : GetParam().Links) {
+        const std::string Path = Folder / Link;
+        ASSERT_TRUE(fs::is_symlink(Path)) << Link << " is no longer a link";
+        EXPECT_EQ(fs::read_symlink(Path).string(), Expand(PointsTo)) << Link;
+    }
+    EXPECT_TRUE(SameText(ScriptBytes(SingleAddressSettings("a@example.com")), ReadBytes(Target)));
+    EXPECT_EQ(Octal(PermissionBits(Target)), GetParam().TargetExists ? "0640" : "0644");
+    EXPECT_EQ(Contents(Folder.Path()).size(), 3u + GetParam().Links.size())
+        << "no temporary file may be left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, SymbolicLinkTest,
+    ::testing::Values(
+        TLinkCase{"absolute link", {{"site/contact.php", "{folder}/real/contact.php"}}, true},
+        TLinkCase{"relative link", {{"site/contact.php", "../real/contact.php"}}, true},
+        TLinkCase{"link to a link",
+                  {{"site/step.php", "../real/contact.php"}, {"site/contact.php", "step.php"}},
+                  true},
+        TLinkCase{"dangling link", {{"site/contact.php", "../real/contact.php"}}, false}));
+
+// Renaming a new file over a device would replace the device node itself.
+TEST_F(CompanionTest, DevicesAtThePathAreWrittenIntoNotReplaced) {
+    const std::string Null = Folder / "null";
+    ASSERT_EQ(mknod(Null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << std::strerror(errno);
+    const TCompanionRun Run =
+        RunCompanion({"--to", "a@example.com", "--snippet", "/dev/stdout", Null});
+    ASSERT_EQ(Run.ExitCode, 0) << Run.Err;
+    struct stat Info {};
+    ASSERT_EQ(lstat(Null.c_str(), &Info), 0);
+    EXPECT_TRUE(S_ISCHR(Info.st_mode)) << "the device node was replaced";
+    EXPECT_EQ(Info.st_rdev, makedev(1, 3));
+    EXPECT_TRUE(SameText(SnippetText(SingleAddressSettings("a@example.com"), "null"), Run.Out));
+    EXPECT_EQ(Contents(Folder.Path()).size(), 1u);
+}
+
+// --- Files that cannot be created -----------------------------------------------------------
+
+struct TCannotCreateCase {
+    const char* Description;
+    // Prepares the folder (given with the fixture) and gives the script path.
+    std::function<std::string(CompanionTest&, const std::string&)> Prepare;
+    std::string Reason;
+};
+
+void PrintTo(const TCannotCreateCase& Case, std::ostream* Os) {
+    *Os << Case.Description;
+}
+
+class CannotCreateTest : public CompanionTest,
+                         public ::testing::WithParamInterface<TCannotCreateCase> {
+public:
+    using CompanionTest::MountTmpfs;
+    using CompanionTest::RemountReadOnly;
+};
+
+TEST_P(CannotCreateTest, NamesThePathAndTheReasonAndLeavesEverythingAsItWas) {
+    const std::string Script = GetParam().Prepare(*this, Folder.Path());
+    ASSERT_FALSE(HasFatalFailure());
+    const auto Before = Contents(Folder.Path());
+    const TCompanionRun Run = RunCompanion({"--to", "a@example.com", Script});
+    EXPECT_EQ(Run.ExitCode, 1);
+    EXPECT_EQ(Run.Out, "");
+    EXPECT_EQ(Run.Err, "Cannot create file \"" + Script + "\". " + GetParam().Reason + "\n");
+    EXPECT_EQ(Contents(Folder.Path()), Before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CannotCreateTest,
+    ::testing::Values(TCannotCreateCase{"missing folder",
+                                        [](CompanionTest&, const std::string& F) {
+                                            return F + "/missing/contact.php";
+                                        },
+                                        "No such file or directory"},
+                      TCannotCreateCase{"path under a regular file",
+                                        [](CompanionTest&, const std::string& F) {
+                                            WriteBytes(F + "/site", "a file, not a folder");
+                                            return F + "/site/contact.php";
+                                        },
+                                        "Not a directory"},
+                      TCannotCreateCase{"folder at the path",
+                                        [](CompanionTest&, const std::string& F) {
+                                            fs::create_directory(F + "/contact.php");
+                                            return F + "/contact.php";
+                                        },
+                                        "Is a directory"},
+                      // The kernel's own file systems refuse new files, each with its own reason.
+                      TCannotCreateCase{"in /proc",
+                                        [](CompanionTest&, const std::string&) {
+                                            return std::string("/proc/contact.php");
+                                        },
+                                        "No such file or directory"},
+                      TCannotCreateCase{"in /sys",
+                                        [](CompanionTest&, const std::string&) {
+                                            return std::string("/sys/contact.php");
+                                        },
+                                        "Permission denied"},
+                      TCannotCreateCase{"old file on a read-only file system",
+                                        [](CompanionTest& Test, const std::string&) {
+                                            auto& T = static_cast<CannotCreateTest&>(Test);
+                                            const std::string Dir = T.MountTmpfs("ro", "64k");
+                                            WriteBytes(Dir + "/contact.php", "old script\r\n");
+                                            T.RemountReadOnly(Dir);
+                                            return Dir + "/contact.php";
+                                        },
+                                        "Read-only file system"}));
+
+TEST_F(CompanionTest, SnippetFileThatCannotBeCreatedIsReportedAfterTheScript) {
+    const std::string Snippet = Folder / "missing/form.html";
+    const TCompanionRun Run =
+        RunCompanion({"--to", "a@example.com", "--snippet", Snippet, Folder / "contact.php"});
+    EXPECT_EQ(Run.ExitCode, 1);
+    EXPECT_EQ(Run.Out, "");
+    EXPECT_EQ(Run.Err, "Cannot create file \"" + Snippet + "\". No such file or directory\n");
+    // The snippet is only given out once the script is written, so the script is there.
+    EXPECT_TRUE(SameText(ScriptBytes(SingleAddressSettings("a@example.com")),
+                         ReadBytes(Folder / "contact.php")));
+}
+
+// --- Writes that fail -----------------------------------------------------------------------
+
+class FullDiskTest : public CompanionTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FullDiskTest, StreamWriteErrorLeavesWhatWasThere) {
+    const std::string Dir = MountTmpfs("full", "8k");
+    ASSERT_FALSE(HasFailure());
+    const std::string Script = Dir + "/contact.php";
+    if (GetParam()) {
+        WriteBytes(Script, "old script\r\n");
+    }
+    std::vector<std::string> Args;
+    std::vector<TRecipient> Recipients;
+    for (int I = 0; I < 400; ++I) {
+        const std::string N = std::to_string(I);
+        Args.insert(Args.end(), {"--choice", "Person " + N, "person" + N + "@example.com"});
+        Recipients.push_back({"Person " + N, "person" + N + "@example.com"});
+    }
+    ASSERT_GT(ScriptBytes(ChoiceSettings(Recipients)).size(), 3u * 8192)
+        << "the script must not fit on the disk";
+    Args.push_back(Script);
+    const auto Before = Contents(Dir);
+
+    const TCompanionRun Run = RunCompanion(Args);
+    EXPECT_EQ(Run.ExitCode, 1);
+    EXPECT_EQ(Run.Out, "");
+    EXPECT_EQ(Run.Err, "Stream write error\n");
+    EXPECT_EQ(Contents(Dir), Before) << "the old file is kept and no temporary file is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(OldFile, FullDiskTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& Info) {
+                             return std::string(Info.param ? "OverAnOldFile" : "NewFile");
+                         });
+
+TEST_F(CompanionTest, FailedWriteOfTheSnippetToStandardOutputIsReported) {
+    TCompanionOptions Options;
+    Options.StdoutFile = "/dev/full";
+    const TCompanionRun Run = RunCompanion({"--to", "a@example.com", Folder / "c.php"}, Options);
+    EXPECT_EQ(Run.ExitCode, 1);
+    EXPECT_EQ(Run.Err, "Stream write error\n");
+}
+
+} // namespace
+} // namespace brelvanto::test
