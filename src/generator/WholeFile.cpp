@@ -72,7 +72,7 @@ bool WriteAll(int Fd, const std::string& Bytes) {
     return true;
 }
 
-void WriteIntoSpecialFile(const std::string& Path, const std::string& Bytes) {
+void WriteIntoDevice(const std::string& Path, const std::string& Bytes) {
     const int Fd = open(Path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (Fd < 0) {
         ThrowCannotCreate(Path, errno);
@@ -96,7 +96,7 @@ void WriteWholeFile(const std::string& Path, const std::string& Bytes) {
     // file over it would replace the device node itself.
     struct stat AtPath {};
     if (stat(Path.c_str(), &AtPath) == 0 && !S_ISREG(AtPath.st_mode) && !S_ISDIR(AtPath.st_mode)) {
-        WriteIntoSpecialFile(Path, Bytes);
+        WriteIntoDevice(Path, Bytes);
         return;
     }
     const std::string Target = ResolveLinks(Path);

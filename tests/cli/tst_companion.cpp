@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -67,7 +69,7 @@ std::string Octal(mode_t Mode) {
 }
 
 class CompanionTest : public ::testing::Test {
-protected:
+public:
     void TearDown() override {
         for (auto Mounted = Mounts_.rbegin(); Mounted != Mounts_.rend(); ++Mounted) {
             EXPECT_EQ(umount2(Mounted->c_str(), MNT_DETACH), 0)
@@ -408,72 +410,82 @@ TEST_F(CompanionTest, DevicesAtThePathAreWrittenIntoNotReplaced) {
 
 struct TCannotCreateCase {
     const char* Description;
-    // Prepares the folder (given with the fixture) and gives the script path.
-    std::function<std::string(CompanionTest&, const std::string&)> Prepare;
-    std::string Reason;
+    // Prepares the scratch folder and gives the script path.
+    std::string (*Prepare)(CompanionTest& Test);
+    std::string Reason; // empty: whatever the system gives for creating that file directly
 };
+
+// The reason the system itself gives when that file is created directly.
+std::string ReasonForCreating(const std::string& Path) {
+    const int Fd = open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (Fd >= 0) {
+        close(Fd);
+        unlink(Path.c_str());
+        return "(could be created)";
+    }
+    return std::strerror(errno);
+}
 
 void PrintTo(const TCannotCreateCase& Case, std::ostream* Os) {
     *Os << Case.Description;
 }
 
 class CannotCreateTest : public CompanionTest,
-                         public ::testing::WithParamInterface<TCannotCreateCase> {
-public:
-    using CompanionTest::MountTmpfs;
-    using CompanionTest::RemountReadOnly;
-};
+                         public ::testing::WithParamInterface<TCannotCreateCase> {};
 
 TEST_P(CannotCreateTest, NamesThePathAndTheReasonAndLeavesEverythingAsItWas) {
-    const std::string Script = GetParam().Prepare(*this, Folder.Path());
-    ASSERT_FALSE(HasFatalFailure());
+    const std::string Script = GetParam().Prepare(*this);
+    ASSERT_FALSE(HasFailure());
+    const std::string Reason =
+        GetParam().Reason.empty() ? ReasonForCreating(Script) : GetParam().Reason;
     const auto Before = Contents(Folder.Path());
     const TCompanionRun Run = RunCompanion({"--to", "a@example.com", Script});
     EXPECT_EQ(Run.ExitCode, 1);
     EXPECT_EQ(Run.Out, "");
-    EXPECT_EQ(Run.Err, "Cannot create file \"" + Script + "\". " + GetParam().Reason + "\n");
+    EXPECT_EQ(Run.Err, "Cannot create file \"" + Script + "\". " + Reason + "\n");
     EXPECT_EQ(Contents(Folder.Path()), Before);
+}
+
+std::string InMissingFolder(CompanionTest& Test) {
+    return Test.Folder / "missing/contact.php";
+}
+
+std::string UnderARegularFile(CompanionTest& Test) {
+    WriteBytes(Test.Folder / "site", "a file, not a folder");
+    return Test.Folder / "site/contact.php";
+}
+
+std::string AtAFolder(CompanionTest& Test) {
+    fs::create_directory(Test.Folder / "contact.php");
+    return Test.Folder / "contact.php";
+}
+
+// The kernel's own file systems refuse new files, each with a reason of its own that also
+// depends on how they are mounted ("No such file or directory" and "Permission denied" here,
+// "Read-only file system" in many containers).
+std::string InProc(CompanionTest&) {
+    return "/proc/contact.php";
+}
+std::string InSys(CompanionTest&) {
+    return "/sys/contact.php";
+}
+
+std::string OverAFileOnAReadOnlyFileSystem(CompanionTest& Test) {
+    const std::string Dir = Test.MountTmpfs("ro", "64k");
+    WriteBytes(Dir + "/contact.php", "old script\r\n");
+    Test.RemountReadOnly(Dir);
+    return Dir + "/contact.php";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CannotCreateTest,
-    ::testing::Values(TCannotCreateCase{"missing folder",
-                                        [](CompanionTest&, const std::string& F) {
-                                            return F + "/missing/contact.php";
-                                        },
-                                        "No such file or directory"},
-                      TCannotCreateCase{"path under a regular file",
-                                        [](CompanionTest&, const std::string& F) {
-                                            WriteBytes(F + "/site", "a file, not a folder");
-                                            return F + "/site/contact.php";
-                                        },
-                                        "Not a directory"},
-                      TCannotCreateCase{"folder at the path",
-                                        [](CompanionTest&, const std::string& F) {
-                                            fs::create_directory(F + "/contact.php");
-                                            return F + "/contact.php";
-                                        },
-                                        "Is a directory"},
-                      // The kernel's own file systems refuse new files, each with its own reason.
-                      TCannotCreateCase{"in /proc",
-                                        [](CompanionTest&, const std::string&) {
-                                            return std::string("/proc/contact.php");
-                                        },
-                                        "No such file or directory"},
-                      TCannotCreateCase{"in /sys",
-                                        [](CompanionTest&, const std::string&) {
-                                            return std::string("/sys/contact.php");
-                                        },
-                                        "Permission denied"},
-                      TCannotCreateCase{"old file on a read-only file system",
-                                        [](CompanionTest& Test, const std::string&) {
-                                            auto& T = static_cast<CannotCreateTest&>(Test);
-                                            const std::string Dir = T.MountTmpfs("ro", "64k");
-                                            WriteBytes(Dir + "/contact.php", "old script\r\n");
-                                            T.RemountReadOnly(Dir);
-                                            return Dir + "/contact.php";
-                                        },
-                                        "Read-only file system"}));
+    ::testing::Values(
+        TCannotCreateCase{"missing folder", InMissingFolder, "No such file or directory"},
+        TCannotCreateCase{"path under a regular file", UnderARegularFile, "Not a directory"},
+        TCannotCreateCase{"folder at the path", AtAFolder, "Is a directory"},
+        TCannotCreateCase{"in /proc", InProc, ""}, TCannotCreateCase{"in /sys", InSys, ""},
+        TCannotCreateCase{"old file on a read-only file system", OverAFileOnAReadOnlyFileSystem,
+                          "Read-only file system"}));
 
 TEST_F(CompanionTest, SnippetFileThatCannotBeCreatedIsReportedAfterTheScript) {
     const std::string Snippet = Folder / "missing/form.html";
