@@ -39,12 +39,14 @@ std::string AddressLine(const std::string& Address, const char* Indent) {
 }
 
 // A browser posts an option's text with its whitespace collapsed, so the case label must hold
-// the name in that same form to ever match.
+// the name in that same form to ever match. The comparison is strict: switch on the posted
+// text itself would compare two numeric strings as numbers, and "01" or "1e0" would reach
+// the entry named "1".
 std::string CaseLine(const std::string& Name) {
     const std::string Posted = PostedOptionText(Name);
     std::string Line;
-    Line.reserve(Posted.size() + 16);
-    Line += "case \"";
+    Line.reserve(Posted.size() + 40);
+    Line += "case $_POST['sendto'] === \"";
     AppendPhpDoubleQuoted(Line, Posted);
     Line += "\":";
     return Line;
@@ -83,7 +85,7 @@ TTextLines BuildMailScript(const TBuildSettings& S) {
     L.push_back("");
     L.push_back("");
     if (Choice) {
-        L.push_back("switch ($_POST['sendto'])");
+        L.push_back("switch (true)");
         L.push_back("{");
         for (const TRecipient& R : S.Recipients) {
             L.push_back(CaseLine(R.Name));

@@ -19,9 +19,9 @@ if($hour<=0) { $hour+=12; }
 $ts = "$hour:$min:$sec on $day/$mon/$year";
 
 
-switch ($_POST['sendto'])
+switch (true)
 {
-case "Sales":
+case $_POST['sendto'] === "Sales":
   $to="sales@example.com";
   break;
 default:

@@ -19,15 +19,15 @@ if($hour<=0) { $hour+=12; }
 $ts = "$hour:$min:$sec on $day/$mon/$year";
 
 
-switch ($_POST['sendto'])
+switch (true)
 {
-case "Sales":
+case $_POST['sendto'] === "Sales":
   $to="sales@example.com";
   break;
-case "R&D \"Lab\" \$x\\y":
+case $_POST['sendto'] === "R&D \"Lab\" \$x\\y":
   $to="rd@example.com";
   break;
-case "Über Büro":
+case $_POST['sendto'] === "Über Büro":
   $to="b\"\$@example.com";
   break;
 default:
