@@ -59,11 +59,17 @@ fi
 OUT=$(mktemp -d "${TMPDIR:-/tmp}/brelvanto-bench.XXXXXX")
 XVFB_PID=""
 cleanup() {
+  local status=$?
   if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
-  # A quick run's figures mean nothing; keep only a real run's raw results.
-  if [ $QUICK = 1 ]; then rm -rf "$OUT"; fi
+  # A quick run's figures mean nothing; keep only a real run's raw results, or a failed run's.
+  if [ $status -ne 0 ]; then
+    echo "run-all.sh: failed; logs are in $OUT" >&2
+  elif [ $QUICK = 1 ]; then
+    rm -rf "$OUT"
+  fi
 }
 trap cleanup EXIT
+trap 'echo "run-all.sh: line $LINENO failed: $BASH_COMMAND" >&2' ERR
 export XDG_RUNTIME_DIR=$OUT/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
