@@ -40,8 +40,11 @@ void SetRequiredFields(TBuildSettings& Settings, const std::string& List) {
 // The generated script and snippet are line based: a line break inside a value would split
 // a PHP string or an HTML tag.
 void CheckSingleLine(const std::string& What, const std::string& Value) {
-    if (Value.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
-        throw TUsageError(What + " must not hold a line break");
+    // One plain pass: this runs for every value, and a list can hold thousands.
+    for (const char C : Value) {
+        if (C == '\r' || C == '\n' || C == '\0') {
+            throw TUsageError(What + " must not hold a line break");
+        }
     }
 }
 
