@@ -11,7 +11,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 mapfile -t WANTED < <(cat scripts/packages/*.txt | sed 's/#.*//' | tr -s ' \t' '\n' | grep -v '^$' | sort -u)
 MISSING=()
 for pkg in "${WANTED[@]}"; do
-  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || MISSING+=("$pkg")
+  [[ "$(dpkg-query -W -f="\${Status}" "$pkg" 2>/dev/null)" == *"install ok installed"* ]] || MISSING+=("$pkg")
 done
 if ! command -v npm >/dev/null 2>&1; then MISSING+=(nodejs npm); fi
 if [ ${#MISSING[@]} -gt 0 ]; then
@@ -28,5 +28,6 @@ for lock in $(git ls-files '*package-lock.json' 2>/dev/null || true); do
   fi
 done
 
-cmake -S "$ROOT" -B "$ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$ROOT" -B "$ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DBRELVANTO_WINDOWS=ON -DBRELVANTO_BENCHMARKS=ON -DBUILD_TESTING=ON >/dev/null
 cmake --build "$ROOT/build" -j"$(nproc)"

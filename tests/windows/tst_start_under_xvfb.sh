@@ -50,7 +50,11 @@ echo "main window $MAIN appeared"
 
 eval "$(xdotool getwindowgeometry --shell "$MAIN")"
 [ "$WIDTH" = 410 ] && [ "$HEIGHT" = 433 ] || fail "main window is ${WIDTH}x${HEIGHT}, not 410x433"
-xprop -id "$MAIN" _NET_WM_ICON | grep -q '_NET_WM_ICON(CARDINAL) = ' || fail "the window has no icon"
+# The window can be found a moment before all its properties are set.
+# (xprop's output is read whole: grep -q stopping early would fail the pipe with SIGPIPE.)
+has_icon() { [[ "$(xprop -id "$MAIN" _NET_WM_ICON 2>/dev/null)" == *'_NET_WM_ICON(CARDINAL) = '* ]]; }
+for _ in $(seq 50); do has_icon && break; sleep 0.1; done
+has_icon || fail "the window has no icon"
 
 # "Choice of addresses", then "Edit" (points in the client area, on the first tab).
 xdotool mousemove --window "$MAIN" 42 127 click 1
