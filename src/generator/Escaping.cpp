@@ -40,11 +40,21 @@ void AppendHtmlEscaped(std::string& Out, const std::string& Value) {
             return;
         }
         switch (*Stop) {
-        case '&': Out += "&amp;"; break;
-        case '<': Out += "&lt;"; break;
-        case '>': Out += "&gt;"; break;
-        case '"': Out += "&quot;"; break;
-        default: Out += *Stop; break;
+        case '&':
+            Out += "&amp;";
+            break;
+        case '<':
+            Out += "&lt;";
+            break;
+        case '>':
+            Out += "&gt;";
+            break;
+        case '"':
+            Out += "&quot;";
+            break;
+        default:
+            Out += *Stop;
+            break;
         }
         Run = Stop + 1;
     }
@@ -90,10 +100,18 @@ std::string FormActionAttribute(const std::string& FileName) {
     Url.reserve(FileName.size());
     for (char C : FileName) {
         switch (C) {
-        case '%': Url += "%25"; break;
-        case '#': Url += "%23"; break;
-        case '?': Url += "%3F"; break;
-        default: Url += C; break;
+        case '%':
+            Url += "%25";
+            break;
+        case '#':
+            Url += "%23";
+            break;
+        case '?':
+            Url += "%3F";
+            break;
+        default:
+            Url += C;
+            break;
         }
     }
     return HtmlEscaped(Url);
