@@ -13,13 +13,15 @@
 namespace brelvanto {
 
 TForm1::TForm1(TDialogs& Dialogs) : Ui_(std::make_unique<Ui::TForm1>()), Dialogs_(Dialogs) {
+    // The font is set before the controls exist, so that they are made with it rather than
+    // measured with the application's default font first and changed over afterwards.
+    setFont(WindowFont());
     Ui_->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(410, 433);
 
-    setFont(WindowFont());
     for (QToolButton* Button : {Ui_->SpeedButton2, Ui_->SpeedButton3, Ui_->SpeedButton4}) {
         Button->setFont(BoldFont(kLargeButtonFontPixels));
     }

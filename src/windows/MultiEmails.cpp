@@ -67,14 +67,16 @@ public:
 } // namespace
 
 TForm2::TForm2(TForm1& Form1, TDialogs& Dialogs)
-    : QWidget(&Form1), Ui_(std::make_unique<Ui::TForm2>()), Form1_(Form1), Dialogs_(Dialogs) {
+    // The window kind and font are set before the controls exist: setting either afterwards
+    // goes over every control again.
+    : QWidget(&Form1, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      Ui_(std::make_unique<Ui::TForm2>()), Form1_(Form1), Dialogs_(Dialogs) {
+    setFont(WindowFont());
     Ui_->setupUi(this);
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
     setFixedSize(311, 231);
     // Closing the main window ends the program, whether or not this window is open.
     setAttribute(Qt::WA_QuitOnClose, false);
-    setFont(WindowFont());
     move(477, 438);
 
     QHeaderView* Header = Ui_->ListView1->header();

@@ -26,8 +26,12 @@ TApplicationWindows::~TApplicationWindows() {
 void PrepareApplication(QApplication& App) {
     App.setApplicationName(QStringLiteral("brelvanto"));
     App.setDesktopFileName(QStringLiteral("org.brelvanto.Brelvanto"));
+    // Qt decodes every size added here when the icon is built, and hands all of them to the
+    // window system (on X11 as _NET_WM_ICON) when a window is shown; a window manager shows
+    // window icons at 64 pixels at most. The larger files serve the desktop menu, which
+    // takes them from the installed icon theme.
     QIcon Icon;
-    for (const int Size : {16, 32, 48, 64, 128, 256}) {
+    for (const int Size : {16, 32, 48, 64}) {
         Icon.addFile(QStringLiteral(":/icons/org.brelvanto.Brelvanto-%1.png").arg(Size),
                      QSize(Size, Size));
     }
