@@ -69,8 +69,8 @@ public:
 TForm2::TForm2(TForm1& Form1, TDialogs& Dialogs)
     // The window kind and font are set before the controls exist: setting either afterwards
     // goes over every control again.
-    : QWidget(&Form1, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint),
+    : QWidget(&Form1,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       Ui_(std::make_unique<Ui::TForm2>()), Form1_(Form1), Dialogs_(Dialogs) {
     setFont(WindowFont());
     Ui_->setupUi(this);

@@ -26,10 +26,10 @@ TApplicationWindows::~TApplicationWindows() {
 void PrepareApplication(QApplication& App) {
     App.setApplicationName(QStringLiteral("brelvanto"));
     App.setDesktopFileName(QStringLiteral("org.brelvanto.Brelvanto"));
-    // Qt decodes every size added here when the icon is built, and hands all of them to the
-    // window system (on X11 as _NET_WM_ICON) when a window is shown; a window manager shows
-    // window icons at 64 pixels at most. The larger files serve the desktop menu, which
-    // takes them from the installed icon theme.
+    // Qt decodes every size added here when the icon is built, and on X11 sends all of them
+    // to the server (_NET_WM_ICON) when a window is shown: the 128 and 256 pixel files made
+    // up a tenth of start-up. Title bars and task bars use the small sizes; the desktop menu
+    // and other large views take the installed icon theme's files by the desktop file name.
     QIcon Icon;
     for (const int Size : {16, 32, 48, 64}) {
         Icon.addFile(QStringLiteral(":/icons/org.brelvanto.Brelvanto-%1.png").arg(Size),
