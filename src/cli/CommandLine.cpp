@@ -50,8 +50,7 @@ void CheckSingleLine(const std::string& What, const std::string& Value) {
 
 } // namespace
 
-std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv,
-                                             std::ostream& Out) {
+std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv, std::ostream& Out) {
     CLI::App App{"Writes a PHP contact form handler to SCRIPT and prints the HTML form that "
                  "posts to it.",
                  "brelvanto-build"};
@@ -65,8 +64,7 @@ std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv,
     std::string Prefix = "[webform]";
     std::optional<std::string> Snippet;
 
-    App.add_option("--to", To, "Send every message to this one ADDRESS")
-        ->type_name("ADDRESS");
+    App.add_option("--to", To, "Send every message to this one ADDRESS")->type_name("ADDRESS");
     // The values are paired here rather than by binding Choices directly: CLI11 pairs them by
     // erasing from the front of the list, which takes quadratic time on a long list. CLI11
     // lets a last NAME through alone when "--" or another option follows it; that NAME is
@@ -97,11 +95,11 @@ std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv,
         ->type_name("FIELDS");
     App.add_option("--prefix", Prefix, "Text put before every subject (default: [webform])")
         ->type_name("TEXT");
-    App.add_option("--snippet", Snippet, "Write the form snippet to FILE instead of standard "
-                                         "output")
+    App.add_option("--snippet", Snippet,
+                   "Write the form snippet to FILE instead of standard "
+                   "output")
         ->type_name("FILE");
-    App.add_option("SCRIPT", Result.ScriptPath, "Where to write the PHP mail handler")
-        ->required();
+    App.add_option("SCRIPT", Result.ScriptPath, "Where to write the PHP mail handler")->required();
 
     try {
         App.parse(Argc, Argv);

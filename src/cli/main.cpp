@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 #include "CommandLineHost.h"
 #include "FileError.h"
+#include "TextLines.h"
 #include "WholeFile.h"
 
 #include <iostream>
@@ -13,20 +14,6 @@ namespace {
 constexpr int kExitRefused = 1;
 constexpr int kExitUsage = 2;
 
-std::string SnippetText(const TTextLines& Lines) {
-    size_t Size = 0;
-    for (const std::string& Line : Lines) {
-        Size += Line.size() + 1;
-    }
-    std::string Text;
-    Text.reserve(Size);
-    for (const std::string& Line : Lines) {
-        Text += Line;
-        Text += '\n';
-    }
-    return Text;
-}
-
 } // namespace
 
 int main(int Argc, char** Argv) {
@@ -35,8 +22,7 @@ int main(int Argc, char** Argv) {
     try {
         Command = ParseCommandLine(Argc, Argv, std::cout);
     } catch (const TUsageError& Error) {
-        std::cerr << "brelvanto-build: " << Error.what()
-                  << " (see brelvanto-build --help)\n";
+        std::cerr << "brelvanto-build: " << Error.what() << " (see brelvanto-build --help)\n";
         return kExitUsage;
     }
     if (!Command) {
@@ -50,7 +36,7 @@ int main(int Argc, char** Argv) {
             std::cerr << *Host.Refusal() << '\n';
             return kExitRefused;
         }
-        const std::string Snippet = SnippetText(Host.Snippet());
+        const std::string Snippet = JoinLines(Host.Snippet(), "\n");
         if (Command->SnippetPath) {
             WriteWholeFile(*Command->SnippetPath, Snippet);
         } else {
