@@ -96,8 +96,7 @@ std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv, 
     App.add_option("--prefix", Prefix, "Text put before every subject (default: [webform])")
         ->type_name("TEXT");
     App.add_option("--snippet", Snippet,
-                   "Write the form snippet to FILE instead of standard "
-                   "output")
+                   "Write the form snippet to FILE instead of standard output")
         ->type_name("FILE");
     App.add_option("SCRIPT", Result.ScriptPath, "Where to write the PHP mail handler")->required();
 

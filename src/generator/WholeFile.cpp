@@ -92,29 +92,27 @@ void WriteWholeFile(const std::string& Path, const std::string& Bytes) {
     if (Path.back() == '/') {
         ThrowCannotCreate(Path, EISDIR);
     }
-    // A device or pipe at Path (/dev/null, /dev/stdout) is written into as it is: renaming a
-    // file over it would replace the device node itself.
-    struct stat AtPath {};
-    if (stat(Path.c_str(), &AtPath) == 0 && !S_ISREG(AtPath.st_mode) && !S_ISDIR(AtPath.st_mode)) {
-        WriteIntoDevice(Path, Bytes);
-        return;
-    }
-    const std::string Target = ResolveLinks(Path);
-
-    // The checks opening the file itself would make: a folder there, or a file we may not
-    // write, refuses the save before anything is touched.
+    // What is at Path, following links: the checks opening the file itself would make (a
+    // folder there, or a file we may not write) refuse the save before anything is touched.
     struct stat Existing {};
-    const bool Replacing = stat(Target.c_str(), &Existing) == 0;
+    const bool Replacing = stat(Path.c_str(), &Existing) == 0;
     if (Replacing) {
         if (S_ISDIR(Existing.st_mode)) {
             ThrowCannotCreate(Path, EISDIR);
         }
-        if (access(Target.c_str(), W_OK) != 0) {
+        // A device or pipe (/dev/null, /dev/stdout) is written into as it is: renaming a file
+        // over it would replace the device node itself.
+        if (!S_ISREG(Existing.st_mode)) {
+            WriteIntoDevice(Path, Bytes);
+            return;
+        }
+        if (access(Path.c_str(), W_OK) != 0) {
             ThrowCannotCreate(Path, errno);
         }
     } else if (errno != ENOENT) {
         ThrowCannotCreate(Path, errno);
     }
+    const std::string Target = ResolveLinks(Path);
 
     std::string Temporary = DirectoryOf(Target) + "/.brelvanto-XXXXXX";
     const int Fd = mkstemp(Temporary.data());
