@@ -1,6 +1,120 @@
 #include "BuildSettings.h"
 
+#include <array>
+#include <cstddef>
+
 namespace brelvanto {
+
+namespace {
+
+bool IsAsciiLetterOrDigit(char C) {
+    return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9');
+}
+
+// Dot-separated runs of allowed characters: no empty run, so no leading, trailing or double dot.
+template <typename TAllowed> bool IsDottedRuns(const std::string& Text, TAllowed Allowed) {
+    if (Text.empty()) {
+        return false;
+    }
+    std::size_t RunStart = 0;
+    for (std::size_t I = 0; I <= Text.size(); ++I) {
+        if (I == Text.size() || Text[I] == '.') {
+            if (I == RunStart || !Allowed(Text.substr(RunStart, I - RunStart))) {
+                return false;
+            }
+            RunStart = I + 1;
+        } else if (!IsAsciiLetterOrDigit(Text[I]) && Text[I] != '-' && Text[I] != '_' &&
+                   Text[I] != '+' && Text[I] != '=') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Deliberately narrower than RFC 5322: the address goes into a From: header and onto the
+// sendmail command line as -f, so quoting, comments, blanks, shell characters, a leading '-'
+// (an option to sendmail) and address literals are all refused.
+bool IsPlainAddrSpec(const std::string& Address) {
+    const std::size_t At = Address.find('@');
+    if (At == std::string::npos || Address.find('@', At + 1) != std::string::npos ||
+        Address.size() > 254) {
+        return false;
+    }
+    const std::string Local = Address.substr(0, At);
+    const std::string Domain = Address.substr(At + 1);
+    if (Local.size() > 64 || Local.front() == '-') {
+        return false;
+    }
+    const bool LocalOk = IsDottedRuns(Local, [](const std::string&) { return true; });
+    const bool DomainOk = IsDottedRuns(Domain, [](const std::string& Label) {
+        if (Label.size() > 63 || Label.front() == '-' || Label.back() == '-') {
+            return false;
+        }
+        for (char C : Label) {
+            if (!IsAsciiLetterOrDigit(C) && C != '-') {
+                return false;
+            }
+        }
+        return true;
+    });
+    return LocalOk && DomainOk;
+}
+
+char LowerAscii(char C) {
+    return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C;
+}
+
+bool HasControlCharacter(const std::string& Text) {
+    for (char C : Text) {
+        const auto Byte = static_cast<unsigned char>(C);
+        if (Byte < 0x20 || Byte == 0x7f) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Windows file systems drop trailing dots and blanks, so "copy.php. " is copy.php there; a
+// name is judged by what is left once they are gone.
+bool EndsLikeAWebPage(const std::string& Path) {
+    std::size_t End = Path.size();
+    while (End > 0 && (Path[End - 1] == '.' || Path[End - 1] == ' ')) {
+        --End;
+    }
+    std::string Name;
+    Name.reserve(End);
+    for (std::size_t I = 0; I < End; ++I) {
+        Name += LowerAscii(Path[I]);
+    }
+    static const std::array<std::string, 6> kPageEndings{".php",  ".phtml", ".phar",
+                                                         ".html", ".htm",   ".shtml"};
+    for (const std::string& Ending : kPageEndings) {
+        if (Name.size() >= Ending.size() &&
+            Name.compare(Name.size() - Ending.size(), Ending.size(), Ending) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::string SenderAddressMessage(const std::string& Address) {
+    return "The sender address \"" + Address +
+           "\" is not one plain email address such as forms@example.com (letters, digits and "
+           ". _ + - = before the @, a domain name after it, no blanks, quotes or brackets)";
+}
+
+std::string CopyFileAsPageMessage(const std::string& Path) {
+    return "The copy file \"" + Path +
+           "\" ends like a web page (.php, .phtml, .phar, .html, .htm or .shtml), so the web "
+           "server could run it or show every message; choose a name such as messages.log, "
+           "outside the web root";
+}
+
+std::string CopyFileControlMessage(const std::string& Path) {
+    return "The copy file \"" + Path + "\" holds a control character";
+}
 
 std::optional<std::string> CheckBuildSettings(const TBuildSettings& Settings) {
     if (Settings.RecipientMode == TRecipientMode::rmChoiceOfAddresses &&
@@ -10,6 +124,15 @@ std::optional<std::string> CheckBuildSettings(const TBuildSettings& Settings) {
     if (!Settings.RequireName && !Settings.RequireEmail && !Settings.RequireSubject &&
         !Settings.RequireMessage) {
         return std::string(kNoValidationMessage);
+    }
+    if (!Settings.SenderAddress.empty() && !IsPlainAddrSpec(Settings.SenderAddress)) {
+        return SenderAddressMessage(Settings.SenderAddress);
+    }
+    if (HasControlCharacter(Settings.CopyFile)) {
+        return CopyFileControlMessage(Settings.CopyFile);
+    }
+    if (EndsLikeAWebPage(Settings.CopyFile)) {
+        return CopyFileAsPageMessage(Settings.CopyFile);
     }
     return std::nullopt;
 }

@@ -40,6 +40,15 @@ struct TBuildSettings {
     bool RequireSubject = true;
     bool RequireMessage = true;
     std::string SubjectPrefix = "[webform]";
+
+    // Protections against bots and floods; all off leaves the script and snippet unchanged.
+    bool BotTrap = false;      // a field people never see; a post that fills it is dropped
+    int MessagesPerHour = 0;   // per visitor address and rolling hour; 0 means no limit
+    bool SameSiteOnly = false; // refuse posts whose Origin/Referer names another host
+
+    // Delivery; empty leaves the script unchanged.
+    std::string SenderAddress; // From: and the envelope sender (-f) of every mail
+    std::string CopyFile;      // on the server: every message is appended here before sending
 };
 
 inline constexpr const char* kEmptyRecipientListMessage =
@@ -47,7 +56,13 @@ inline constexpr const char* kEmptyRecipientListMessage =
 inline constexpr const char* kNoValidationMessage =
     "You must have at least one 'validation' ticked, preferbly there email address";
 
-// The message of the first check that refuses the settings, or nothing when both pass.
+// The sender address reaches the sendmail command line, so only a plain addr-spec is taken.
+std::string SenderAddressMessage(const std::string& Address);
+// A copy file the web server would run or serve as a page would publish every message.
+std::string CopyFileAsPageMessage(const std::string& Path);
+std::string CopyFileControlMessage(const std::string& Path);
+
+// The message of the first check that refuses the settings, or nothing when all pass.
 std::optional<std::string> CheckBuildSettings(const TBuildSettings& Settings);
 
 } // namespace brelvanto

@@ -73,5 +73,129 @@ INSTANTIATE_TEST_SUITE_P(
         TCheckCase{"only subject", kSingle, {}, "a@b", kSubject, std::nullopt},
         TCheckCase{"only message", kSingle, {}, "a@b", kMessage, std::nullopt}));
 
+// The third check: the sender address and the copy file. Each row starts from settings that
+// pass the first two checks.
+struct TDeliveryCase {
+    const char* Description;
+    std::string SenderAddress;
+    std::string CopyFile;
+    enum { kPasses, kSender, kCopyAsPage, kCopyControl } Refusal;
+};
+
+void PrintTo(const TDeliveryCase& Case, std::ostream* Os) {
+    *Os << Case.Description;
+}
+
+class DeliveryCheckTest : public ::testing::TestWithParam<TDeliveryCase> {};
+
+TEST_P(DeliveryCheckTest, RefusesWithAMessageNamingTheValue) {
+    const TDeliveryCase& Case = GetParam();
+    TBuildSettings S = SingleAddressSettings("owner@example.com");
+    S.SenderAddress = Case.SenderAddress;
+    S.CopyFile = Case.CopyFile;
+    const std::optional<std::string> Got = CheckBuildSettings(S);
+    switch (Case.Refusal) {
+    case TDeliveryCase::kPasses:
+        EXPECT_EQ(Got, std::nullopt);
+        break;
+    case TDeliveryCase::kSender:
+        ASSERT_TRUE(Got.has_value());
+        EXPECT_EQ(*Got, SenderAddressMessage(Case.SenderAddress));
+        EXPECT_NE(Got->find("\"" + Case.SenderAddress + "\""), std::string::npos);
+        break;
+    case TDeliveryCase::kCopyAsPage:
+        ASSERT_TRUE(Got.has_value());
+        EXPECT_EQ(*Got, CopyFileAsPageMessage(Case.CopyFile));
+        EXPECT_NE(Got->find("\"" + Case.CopyFile + "\""), std::string::npos);
+        break;
+    case TDeliveryCase::kCopyControl:
+        ASSERT_TRUE(Got.has_value());
+        EXPECT_EQ(*Got, CopyFileControlMessage(Case.CopyFile));
+        break;
+    }
+}
+
+constexpr auto kPasses = TDeliveryCase::kPasses;
+constexpr auto kSender = TDeliveryCase::kSender;
+constexpr auto kAsPage = TDeliveryCase::kCopyAsPage;
+constexpr auto kControl = TDeliveryCase::kCopyControl;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeliveryCheckTest,
+    ::testing::Values(
+        TDeliveryCase{"both empty", "", "", kPasses},
+        TDeliveryCase{"plain sender", "forms@example.com", "", kPasses},
+        TDeliveryCase{"sender with dots, plus, dash, digits", "web.forms+site-1@mail.example-2.org",
+                      "", kPasses},
+        TDeliveryCase{"sender at a single-label host", "postmaster@localhost", "", kPasses},
+        TDeliveryCase{"sender without @", "forms.example.com", "", kSender},
+        TDeliveryCase{"sender with two @", "a@b@example.com", "", kSender},
+        TDeliveryCase{"empty local part", "@example.com", "", kSender},
+        TDeliveryCase{"empty domain", "forms@", "", kSender},
+        TDeliveryCase{"leading dash is a sendmail option", "-oQ/tmp/x@example.com", "", kSender},
+        TDeliveryCase{"leading dash alone", "-f", "", kSender},
+        TDeliveryCase{"leading dash, otherwise plain", "-forms@example.com", "", kSender},
+        TDeliveryCase{"blank inside", "forms @example.com", "", kSender},
+        TDeliveryCase{"leading blank", " forms@example.com", "", kSender},
+        TDeliveryCase{"trailing blank", "forms@example.com ", "", kSender},
+        TDeliveryCase{"display name and angle brackets", "Site <forms@example.com>", "", kSender},
+        TDeliveryCase{"bare angle brackets", "<forms@example.com>", "", kSender},
+        TDeliveryCase{"quoted local part", "\"forms\"@example.com", "", kSender},
+        TDeliveryCase{"single quote", "o'brien@example.com", "", kSender},
+        TDeliveryCase{"two addresses with a comma", "a@example.com,b@example.com", "", kSender},
+        TDeliveryCase{"semicolon", "a@example.com;b@example.com", "", kSender},
+        TDeliveryCase{"line break: a second header", "a@example.com\nBcc: x@example.com", "",
+                      kSender},
+        TDeliveryCase{"carriage return", "a@example.com\r", "", kSender},
+        TDeliveryCase{"tab", "a\t@example.com", "", kSender},
+        TDeliveryCase{"NUL byte", std::string("a@example.com\0x", 15), "", kSender},
+        TDeliveryCase{"shell characters", "a$(id)@example.com", "", kSender},
+        TDeliveryCase{"backtick", "a`id`@example.com", "", kSender},
+        TDeliveryCase{"pipe", "a|b@example.com", "", kSender},
+        TDeliveryCase{"leading dot", ".forms@example.com", "", kSender},
+        TDeliveryCase{"double dot", "for..ms@example.com", "", kSender},
+        TDeliveryCase{"trailing dot of the domain", "forms@example.com.", "", kSender},
+        TDeliveryCase{"domain label starting with a dash", "forms@-example.com", "", kSender},
+        TDeliveryCase{"underscore in the domain", "forms@ex_ample.com", "", kSender},
+        TDeliveryCase{"address literal", "forms@[127.0.0.1]", "", kSender},
+        TDeliveryCase{"non-ASCII", "f\xc3\xb6rms@example.com", "", kSender},
+        TDeliveryCase{"local part over 64", std::string(65, 'a') + "@example.com", "", kSender},
+        TDeliveryCase{"local part of 64", std::string(64, 'a') + "@example.com", "", kPasses},
+        TDeliveryCase{"plain copy file", "", "/var/lib/site/messages.log", kPasses},
+        TDeliveryCase{"relative copy file", "", "../private/messages.jsonl", kPasses},
+        TDeliveryCase{"php only inside the name", "", "php-messages.txt", kPasses},
+        TDeliveryCase{"folder named like a page", "", "/srv/x.php/messages.log", kPasses},
+        TDeliveryCase{".php", "", "messages.php", kAsPage},
+        TDeliveryCase{".phtml", "", "messages.phtml", kAsPage},
+        TDeliveryCase{".phar", "", "messages.phar", kAsPage},
+        TDeliveryCase{".html", "", "messages.html", kAsPage},
+        TDeliveryCase{".htm", "", "messages.htm", kAsPage},
+        TDeliveryCase{".shtml", "", "messages.shtml", kAsPage},
+        TDeliveryCase{"upper case", "", "MESSAGES.PHP", kAsPage},
+        TDeliveryCase{"mixed case", "", "/srv/www/Copy.PhTmL", kAsPage},
+        TDeliveryCase{"trailing dot", "", "messages.php.", kAsPage},
+        TDeliveryCase{"trailing blanks and dots", "", "messages.html . .", kAsPage},
+        TDeliveryCase{"only the ending", "", ".htm", kAsPage},
+        TDeliveryCase{"line break in the copy file", "", "messages.log\nx", kControl},
+        TDeliveryCase{"NUL in the copy file", "", std::string("messages.log\0.php", 17),
+                      kControl}));
+
+TEST(DeliveryCheck, ComesAfterTheTwoOtherChecks) {
+    TBuildSettings S = ChoiceSettings({});
+    S.SenderAddress = "not an address";
+    S.CopyFile = "messages.php";
+    EXPECT_EQ(CheckBuildSettings(S), kListMessage);
+    S = SingleAddressSettings("owner@example.com", 0);
+    S.SenderAddress = "not an address";
+    EXPECT_EQ(CheckBuildSettings(S), kFlagMessage);
+}
+
+TEST(DeliveryCheck, SenderIsJudgedBeforeTheCopyFile) {
+    TBuildSettings S = SingleAddressSettings("owner@example.com");
+    S.SenderAddress = "not an address";
+    S.CopyFile = "messages.php";
+    EXPECT_EQ(CheckBuildSettings(S), SenderAddressMessage("not an address"));
+}
+
 } // namespace
 } // namespace brelvanto::test
