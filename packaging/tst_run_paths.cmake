@@ -1,0 +1,93 @@
+# Reads the run paths (DT_RUNPATH and DT_RPATH) of programs with readelf -d.
+#
+#   BUILT      comma-separated programs in the build tree: every entry must be an absolute
+#              folder or one beside the program ($ORIGIN); an empty entry, or a relative one,
+#              makes the loader look for libraries in whatever folder the program was started
+#              from.
+#   INSTALLED  comma-separated PATH=RUNPATH pairs: the installed program's run path exactly
+#              (an empty RUNPATH: none at all).
+cmake_minimum_required(VERSION 3.25)
+
+# Sets VAR to the run path entries of FILE as one string ("" when it has none), failing when
+# the file has both kinds or more than one.
+function(read_run_path file var)
+  execute_process(COMMAND readelf -d "${file}" OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc
+                  ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "readelf -d ${file} failed (${rc}): ${err}")
+  endif()
+  string(REGEX MATCHALL "\\((RUNPATH|RPATH)\\)[^\n]*\\[[^]\n]*\\]" entries "${dynamic}")
+  list(LENGTH entries count)
+  if(count GREATER 1)
+    message(FATAL_ERROR "${file} has ${count} run path entries:\n${entries}")
+  endif()
+  set(path "")
+  if(count EQUAL 1)
+    string(REGEX REPLACE ".*\\[(.*)\\]" "\\1" path "${entries}")
+    # An entry that is only a colon list still counts as a run path: keep it apart from none.
+    if(path STREQUAL "")
+      set(path "<empty>")
+    endif()
+  endif()
+  set(${var} "${path}" PARENT_SCOPE)
+endfunction()
+
+set(problems)
+string(REPLACE "," ";" built "${BUILT}")
+foreach(file IN LISTS built)
+  if(NOT EXISTS "${file}")
+    list(APPEND problems "${file} is not built")
+    continue()
+  endif()
+  read_run_path("${file}" path)
+  if(path STREQUAL "")
+    continue()
+  endif()
+  # Split by hand: list(REPLACE) would drop the empty entries this looks for.
+  string(LENGTH "${path}" length)
+  set(entry "")
+  set(empty 0)
+  set(index 0)
+  while(index LESS_EQUAL length)
+    set(char "")
+    if(index LESS length)
+      string(SUBSTRING "${path}" ${index} 1 char)
+    endif()
+    if(index EQUAL length OR char STREQUAL ":")
+      if(entry STREQUAL "" OR entry STREQUAL "<empty>")
+        math(EXPR empty "${empty} + 1")
+      elseif(NOT entry MATCHES "^(/|\\$ORIGIN(/|$)|\\$\\{ORIGIN\\}(/|$))")
+        list(APPEND problems "${file}: entry \"${entry}\" is relative to the current folder")
+      endif()
+      set(entry "")
+    else()
+      string(APPEND entry "${char}")
+    endif()
+    math(EXPR index "${index} + 1")
+  endwhile()
+  if(empty GREATER 0)
+    list(APPEND problems "${file}: ${empty} empty entries in run path \"${path}\"")
+  endif()
+endforeach()
+
+string(REPLACE "," ";" installed "${INSTALLED}")
+foreach(pair IN LISTS installed)
+  string(FIND "${pair}" "=" at)
+  string(SUBSTRING "${pair}" 0 ${at} file)
+  math(EXPR at "${at} + 1")
+  string(SUBSTRING "${pair}" ${at} -1 expected)
+  if(NOT EXISTS "${file}")
+    list(APPEND problems "${file} is not installed")
+    continue()
+  endif()
+  read_run_path("${file}" path)
+  if(NOT path STREQUAL expected)
+    list(APPEND problems "${file}: run path \"${path}\", expected \"${expected}\"")
+  endif()
+endforeach()
+
+if(problems)
+  list(JOIN problems "\n  " text)
+  message(FATAL_ERROR "Run paths are not right:\n  ${text}")
+endif()
+message(STATUS "Run paths as expected")
