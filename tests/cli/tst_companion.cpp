@@ -122,7 +122,7 @@ TEST_F(CompanionTest, WritesTheScriptWithCrLfAndPrintsTheSnippet) {
             ASSERT_TRUE(I > 0 && Bytes[I - 1] == '\r') << "bare line feed at byte " << I;
         }
     }
-    EXPECT_EQ(LineFeeds, 106u);
+    EXPECT_EQ(LineFeeds, BuildMailScript(Expected).size());
 }
 
 TEST_F(CompanionTest, ChoicesKeepTheirOrderAndTheirPairs) {

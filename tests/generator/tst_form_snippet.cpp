@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -13,6 +14,19 @@ namespace {
 const TBuildSettings kChoice = ChoiceSettings({{"Sales", "sales@example.com"},
                                                {"Service", "service@example.com"},
                                                {"Press", "press@example.com"}});
+
+// The index of the first line that begins with Start; fails the test when there is none.
+size_t LineStarting(const TTextLines& Lines, const std::string& Start) {
+    const auto Found = std::find_if(Lines.begin(), Lines.end(),
+                                    [&](const std::string& L) { return L.rfind(Start, 0) == 0; });
+    EXPECT_NE(Found, Lines.end()) << "no line begins with " << Start;
+    return static_cast<size_t>(Found - Lines.begin());
+}
+
+TTextLines Slice(const TTextLines& Lines, size_t From, size_t Count) {
+    const size_t End = std::min(Lines.size(), From + Count);
+    return From < End ? TTextLines(Lines.begin() + From, Lines.begin() + End) : TTextLines{};
+}
 
 TEST(FormSnippet, SingleModeHasTheFifteenAlwaysLines) {
     const TTextLines Lines =
@@ -40,29 +54,31 @@ TEST(FormSnippet, SingleModeHasTheFifteenAlwaysLines) {
 
 TEST(FormSnippet, ChoiceModeAddsTheSelectAfterTheFormLine) {
     const TTextLines Lines = BuildFormSnippet(kChoice, "contact.php");
-    ASSERT_EQ(Lines.size(), 19u + 3u);
+    const TTextLines Single = BuildFormSnippet(SingleAddressSettings(""), "contact.php");
+    // "Send to:", the select's two lines, "<p>" and one option for each entry.
+    ASSERT_EQ(Lines.size(), Single.size() + 4 + 3);
+    const size_t Form = LineStarting(Lines, "<form ");
     EXPECT_TRUE(SameLines({"<form method=\"post\" action=\"contact.php\">", "Send to:<br>",
                            "<select size=\"1\" name=\"sendto\" style=\"border: 1px solid #cccccc; "
                            "background-color: #ffffff;\" size=\"26\">",
                            "<option selected>Sales</option>", "<option>Service</option>",
                            "<option>Press</option>", "</select>", "<p>", "Your Name:<br>"},
-                          TTextLines(Lines.begin() + 1, Lines.begin() + 10)));
+                          Slice(Lines, Form, 9)));
     // Apart from the choice, the lines are those of single mode.
     TTextLines WithoutChoice = Lines;
-    WithoutChoice.erase(WithoutChoice.begin() + 2, WithoutChoice.begin() + 9);
-    EXPECT_TRUE(
-        SameLines(BuildFormSnippet(SingleAddressSettings(""), "contact.php"), WithoutChoice));
+    WithoutChoice.erase(WithoutChoice.begin() + Form + 1, WithoutChoice.begin() + Form + 8);
+    EXPECT_TRUE(SameLines(Single, WithoutChoice));
 }
 
 TEST(FormSnippet, OneEntryGivesOneSelectedOption) {
     const TTextLines Lines =
         BuildFormSnippet(ChoiceSettings({{"Sales", "s@example.com"}}), "c.php");
-    ASSERT_EQ(Lines.size(), 20u);
+    ASSERT_EQ(Lines.size(), BuildFormSnippet(SingleAddressSettings(""), "c.php").size() + 5);
     EXPECT_TRUE(SameLines({"Send to:<br>",
                            "<select size=\"1\" name=\"sendto\" style=\"border: 1px solid #cccccc; "
                            "background-color: #ffffff;\" size=\"26\">",
                            "<option selected>Sales</option>", "</select>", "<p>"},
-                          TTextLines(Lines.begin() + 2, Lines.begin() + 7)));
+                          Slice(Lines, LineStarting(Lines, "<form ") + 1, 5)));
 }
 
 // --- Joined lines ---------------------------------------------------------------------------
@@ -71,7 +87,8 @@ struct TJoinedCase {
     const char* Description;
     TBuildSettings Settings;
     std::string ScriptPath;
-    size_t Line;
+    const char* Starts; // the line is found as the first one that begins with Starts,
+    size_t Nth;         // then Nth lines further on
     std::string Expected;
 };
 
@@ -84,8 +101,9 @@ class SnippetJoinedLineTest : public ::testing::TestWithParam<TJoinedCase> {};
 TEST_P(SnippetJoinedLineTest, HoldsTheValueBetweenItsFixedTexts) {
     const TJoinedCase& Case = GetParam();
     const TTextLines Lines = BuildFormSnippet(Case.Settings, ScriptFileName(Case.ScriptPath));
-    ASSERT_GT(Lines.size(), Case.Line);
-    EXPECT_EQ(Lines[Case.Line], Case.Expected);
+    const size_t Line = LineStarting(Lines, Case.Starts) + Case.Nth;
+    ASSERT_GT(Lines.size(), Line);
+    EXPECT_EQ(Lines[Line], Case.Expected);
 }
 
 const TBuildSettings kSingle = SingleAddressSettings("a@example.com");
@@ -93,29 +111,29 @@ const TBuildSettings kSingle = SingleAddressSettings("a@example.com");
 INSTANTIATE_TEST_SUITE_P(
     Cases, SnippetJoinedLineTest,
     ::testing::Values(
-        TJoinedCase{"Windows path", kSingle, "C:\\site\\forms\\contact.php", 1,
+        TJoinedCase{"Windows path", kSingle, "C:\\site\\forms\\contact.php", "<form ", 0,
                     "<form method=\"post\" action=\"contact.php\">"},
-        TJoinedCase{"drive and name", kSingle, "D:feedback.php", 1,
+        TJoinedCase{"drive and name", kSingle, "D:feedback.php", "<form ", 0,
                     "<form method=\"post\" action=\"feedback.php\">"},
-        TJoinedCase{"no separator", kSingle, "contact.php", 1,
+        TJoinedCase{"no separator", kSingle, "contact.php", "<form ", 0,
                     "<form method=\"post\" action=\"contact.php\">"},
-        TJoinedCase{"blank kept unencoded", kSingle, "C:\\site\\my form.php", 1,
+        TJoinedCase{"blank kept unencoded", kSingle, "C:\\site\\my form.php", "<form ", 0,
                     "<form method=\"post\" action=\"my form.php\">"},
-        TJoinedCase{"this platform's path", kSingle, "/var/www/html/kontakt.php", 1,
+        TJoinedCase{"this platform's path", kSingle, "/var/www/html/kontakt.php", "<form ", 0,
                     "<form method=\"post\" action=\"kontakt.php\">"},
         TJoinedCase{"URL delimiters and markup in the file name", kSingle,
-                    "/var/www/a#1?&\"x\".php", 1,
+                    "/var/www/a#1?&\"x\".php", "<form ", 0,
                     "<form method=\"post\" action=\"a%231%3F&amp;&quot;x&quot;.php\">"},
-        TJoinedCase{"first option is selected", kChoice, "c.php", 4,
+        TJoinedCase{"first option is selected", kChoice, "c.php", "<option", 0,
                     "<option selected>Sales</option>"},
-        TJoinedCase{"second option", kChoice, "c.php", 5, "<option>Service</option>"},
-        TJoinedCase{"third option", kChoice, "c.php", 6, "<option>Press</option>"},
+        TJoinedCase{"second option", kChoice, "c.php", "<option", 1, "<option>Service</option>"},
+        TJoinedCase{"third option", kChoice, "c.php", "<option", 2, "<option>Press</option>"},
         TJoinedCase{"markup in a name is escaped",
-                    ChoiceSettings({{"R&D <\"Lab\">", "rd@example.com"}}), "c.php", 4,
+                    ChoiceSettings({{"R&D <\"Lab\">", "rd@example.com"}}), "c.php", "<option", 0,
                     "<option selected>R&amp;D &lt;&quot;Lab&quot;&gt;</option>"},
         // The browser collapses the white space itself; the option keeps the name as typed.
         TJoinedCase{"white space in a name is kept",
-                    ChoiceSettings({{"A", "a@b"}, {" Sales  Team ", "s@b"}}), "c.php", 5,
+                    ChoiceSettings({{"A", "a@b"}, {" Sales  Team ", "s@b"}}), "c.php", "<option", 1,
                     "<option> Sales  Team </option>"}));
 
 // --- What the snippet does not depend on ----------------------------------------------------

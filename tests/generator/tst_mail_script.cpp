@@ -1,5 +1,6 @@
 #include "MailScript.h"
 #include "SampleSettings.h"
+#include "ScratchFolder.h"
 #include "TextDiff.h"
 
 #include <gtest/gtest.h>
@@ -10,23 +11,53 @@
 namespace brelvanto::test {
 namespace {
 
-// Where the lines of the script stand: the posted fields and the condition line come first
-// (lines 1 to 7), the time stamp ends at line 19, and the recipient lines start at line 22.
-constexpr size_t kConditionLine = 6;
-constexpr size_t kTimeStampLine = 18;
-constexpr size_t kRecipientLines = 21;
-
 TTextLines Slice(const TTextLines& Lines, size_t From, size_t Count) {
     const size_t End = std::min(Lines.size(), From + Count);
     return From < End ? TTextLines(Lines.begin() + From, Lines.begin() + End) : TTextLines{};
 }
 
+// The index of the first line for which Is holds; fails the test when there is none.
+template <typename TPredicate>
+size_t FindLine(const TTextLines& Lines, TPredicate Is, const char* What) {
+    const auto Found = std::find_if(Lines.begin(), Lines.end(), Is);
+    EXPECT_NE(Found, Lines.end()) << "no " << What << " in the script";
+    return static_cast<size_t>(Found - Lines.begin());
+}
+
+// The test that decides between sending and the error page.
+size_t ConditionLineIndex(const TTextLines& Lines) {
+    return FindLine(
+        Lines, [](const std::string& L) { return L.rfind("if (", 0) == 0; }, "condition line");
+}
+
+const std::string kTimeStamp = "$ts = \"$hour:$min:$sec on $day/$mon/$year\";";
+
+size_t TimeStampLineIndex(const TTextLines& Lines) {
+    return FindLine(
+        Lines, [](const std::string& L) { return L == kTimeStamp; }, "time stamp line");
+}
+
+// The number of lines of a golden script: the same settings' script line count.
+size_t GoldenLineCount(const std::string& Name) {
+    const std::string Bytes = ReadBytes(std::string(BRELVANTO_GOLDEN_DIR) + "/" + Name + ".php");
+    EXPECT_FALSE(Bytes.empty()) << "missing golden file " << Name << ".php";
+    size_t Count = 0;
+    for (size_t At = Bytes.find("\r\n"); At != std::string::npos; At = Bytes.find("\r\n", At + 2)) {
+        ++Count;
+    }
+    return Count;
+}
+
 // --- Line counts ----------------------------------------------------------------------------
 
+// Each count is that of a golden script with like settings, and a difference that comes from
+// the rows alone: three lines for each further entry, and the error page's lines of each
+// required field that is left out (three for name, email and subject, two for message).
 struct TCountCase {
     const char* Description;
     TBuildSettings Settings;
-    size_t Lines;
+    const char* Golden;
+    long Difference;
 };
 
 void PrintTo(const TCountCase& Case, std::ostream* Os) {
@@ -44,21 +75,34 @@ std::vector<TRecipient> Entries(size_t Count) {
 class MailScriptLineCountTest : public ::testing::TestWithParam<TCountCase> {};
 
 TEST_P(MailScriptLineCountTest, HasOneLinePerRowThatApplies) {
-    EXPECT_EQ(BuildMailScript(GetParam().Settings).size(), GetParam().Lines);
+    const long Expected =
+        static_cast<long>(GoldenLineCount(GetParam().Golden)) + GetParam().Difference;
+    EXPECT_EQ(static_cast<long>(BuildMailScript(GetParam().Settings).size()), Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MailScriptLineCountTest,
-    ::testing::Values(
-        TCountCase{"single, all four flags", SingleAddressSettings("a@example.com"), 106},
-        TCountCase{"single, only message", SingleAddressSettings("a@example.com", kMessage), 97},
-        TCountCase{"single, only name", SingleAddressSettings("a@example.com", kName), 98},
-        TCountCase{"single, email and subject",
-                   SingleAddressSettings("a@example.com", kEmail | kSubject), 101},
-        TCountCase{"choice, all four flags, one entry", ChoiceSettings(Entries(1)), 114},
-        TCountCase{"choice, all four flags, three entries", ChoiceSettings(Entries(3)), 120},
-        TCountCase{"choice, only message, two entries", ChoiceSettings(Entries(2), kMessage), 108},
-        TCountCase{"choice, all four flags, 1000 entries", ChoiceSettings(Entries(1000)), 3111}));
+    ::testing::Values(TCountCase{"single, all four flags", SingleAddressSettings("a@example.com"),
+                                 "single_defaults", 0},
+                      TCountCase{"single, only message",
+                                 SingleAddressSettings("a@example.com", kMessage),
+                                 "single_message_only", 0},
+                      TCountCase{"single, only message, from all four",
+                                 SingleAddressSettings("a@example.com", kMessage),
+                                 "single_defaults", -9},
+                      TCountCase{"single, only name", SingleAddressSettings("a@example.com", kName),
+                                 "single_defaults", -8},
+                      TCountCase{"single, email and subject",
+                                 SingleAddressSettings("a@example.com", kEmail | kSubject),
+                                 "single_defaults", -5},
+                      TCountCase{"choice, all four flags, one entry", ChoiceSettings(Entries(1)),
+                                 "choice_one_entry", 0},
+                      TCountCase{"choice, all four flags, three entries",
+                                 ChoiceSettings(Entries(3)), "choice_one_entry", 6},
+                      TCountCase{"choice, only message, two entries",
+                                 ChoiceSettings(Entries(2), kMessage), "choice_one_entry", 3 - 9},
+                      TCountCase{"choice, all four flags, 1000 entries",
+                                 ChoiceSettings(Entries(1000)), "choice_one_entry", 3 * 999}));
 
 // --- The condition line ---------------------------------------------------------------------
 
@@ -78,8 +122,9 @@ TEST_P(ConditionLineTest, ComparesTheFirstRequiredFieldAndTestsTheOthers) {
          {SingleAddressSettings("a@example.com", GetParam().Flags),
           ChoiceSettings({{"Sales", "sales@example.com"}}, GetParam().Flags)}) {
         const TTextLines Lines = BuildMailScript(S);
-        ASSERT_GT(Lines.size(), kConditionLine);
-        EXPECT_EQ(Lines[kConditionLine], GetParam().Line);
+        const size_t Condition = ConditionLineIndex(Lines);
+        ASSERT_LT(Condition, Lines.size());
+        EXPECT_EQ(Lines[Condition], GetParam().Line);
     }
 }
 
@@ -113,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
 // must be read before the test, not only when it holds.
 TEST(MailScript, ReadsThePostedFieldsBeforeTheTest) {
     const TTextLines Lines = BuildMailScript(SingleAddressSettings("a@example.com", kEmail));
-    EXPECT_TRUE(SameLines(Slice(Lines, 0, 7),
+    EXPECT_TRUE(SameLines(Slice(Lines, 0, ConditionLineIndex(Lines) + 1),
                           {"<?php", "$name=$_POST['name'];", "$email=$_POST['email'];",
                            "$subject1=$_POST['subject'];", "$message=$_POST['message'];",
                            "$name=str_replace(array(\"\\r\", \"\\n\"), \"\", $name); "
@@ -188,11 +233,10 @@ class RecipientLinesTest : public ::testing::TestWithParam<TRecipientCase> {};
 
 TEST_P(RecipientLinesTest, FollowTheTimeStampAfterTwoEmptyLines) {
     const TTextLines& Expected = GetParam().Lines;
-    EXPECT_TRUE(SameLines(
-        Expected, Slice(BuildMailScript(GetParam().Settings), kTimeStampLine, Expected.size())));
+    const TTextLines Lines = BuildMailScript(GetParam().Settings);
+    EXPECT_TRUE(SameLines(Expected, Slice(Lines, TimeStampLineIndex(Lines), Expected.size())));
 }
 
-const std::string kTimeStamp = "$ts = \"$hour:$min:$sec on $day/$mon/$year\";";
 const std::string kSubjectLine = "$subject=\"[webform]\".\" $subject1\";";
 
 INSTANTIATE_TEST_SUITE_P(
