@@ -28,14 +28,20 @@ TForm1::TForm1(TDialogs& Dialogs) : Ui_(std::make_unique<Ui::TForm1>()), Dialogs
     Ui_->SpeedButton5->setFont(BoldFont(kWindowFontPixels));
     for (QWidget* Widget : std::initializer_list<QWidget*>{
              Ui_->RadioButton1, Ui_->RadioButton2, Ui_->CheckBox1, Ui_->CheckBox2, Ui_->CheckBox3,
-             Ui_->CheckBox4, Ui_->Label4}) {
+             Ui_->CheckBox4, Ui_->Label4, Ui_->CheckBox5, Ui_->CheckBox6, Ui_->Label9, Ui_->Label11,
+             Ui_->Label12}) {
         SetNavyText(*Widget);
     }
-    Ui_->PageControl1->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { width: 150px; }"));
+    // "Form setup" and "Form code" are 150 pixels wide; "Protection" takes what is left of the
+    // strip, so that the strip never needs scroll arrows.
+    Ui_->PageControl1->tabBar()->setStyleSheet(
+        QStringLiteral("QTabBar::tab { width: 150px; } QTabBar::tab:last { width: 85px; }"));
     Ui_->Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     SetRecipientSummary(kStartSummary);
     KeepOnOneLine(*Ui_->Edit1);
     KeepOnOneLine(*Ui_->Edit3);
+    KeepOnOneLine(*Ui_->Edit4);
+    KeepOnOneLine(*Ui_->Edit5);
 
     const auto Handle = [this](void (TForm1::*Handler)()) {
         return [this, Handler] { RunHandler(Dialogs_, [this, Handler] { (this->*Handler)(); }); };
@@ -80,6 +86,11 @@ TBuildSettings TForm1::ReadBuildSettings() const {
     Settings.RequireSubject = Ui_->CheckBox3->isChecked();
     Settings.RequireMessage = Ui_->CheckBox4->isChecked();
     Settings.SubjectPrefix = Ui_->Edit3->text().toStdString();
+    Settings.BotTrap = Ui_->CheckBox5->isChecked();
+    Settings.SameSiteOnly = Ui_->CheckBox6->isChecked();
+    Settings.MessagesPerHour = Ui_->SpinEdit1->value();
+    Settings.SenderAddress = Ui_->Edit4->text().toStdString();
+    Settings.CopyFile = Ui_->Edit5->text().toStdString();
     return Settings;
 }
 
@@ -110,6 +121,11 @@ void TForm1::SpeedButton3Click() {
     Ui_->Edit1->setEnabled(true);
     Ui_->SpeedButton1->setEnabled(false);
     Ui_->Edit3->setText(QStringLiteral("[webform]"));
+    Ui_->CheckBox5->setChecked(false);
+    Ui_->CheckBox6->setChecked(false);
+    Ui_->SpinEdit1->setValue(0);
+    Ui_->Edit4->clear();
+    Ui_->Edit5->clear();
 }
 
 void TForm1::SpeedButton4Click() {

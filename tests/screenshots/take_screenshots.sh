@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Takes PNG screenshots of the desktop program under a private Xvfb display: the main window
-# on both tabs, "Manage emails" with entries, an input box, the save dialog, an "Error" box and
+# on its three tabs, "Manage emails" with entries, an input box, the save dialog, an "Error" box and
 # the application's error box for a save to a path that cannot be written.
 #
 #   tests/screenshots/take_screenshots.sh BINARY [OUTPUT_FOLDER]
@@ -72,7 +72,7 @@ MAIN=$(wait_window '^Brelvanto $')
 
 # Points in the main window's client area: the pages of the tab control start at about
 # (10, 31); the controls sit at their fixed places on them.
-TAB_CODE="230 19"; TAB_SETUP="80 19"
+TAB_CODE="230 19"; TAB_SETUP="80 19"; TAB_PROTECTION="350 19"
 BUILD="82 391"; SELECT_COPY="202 392"
 CHOICE="42 127"; SINGLE="42 71"; EDIT="318 146"
 ADD="60 203"; DELETE="156 203"; CLOSE="252 203"
@@ -120,6 +120,14 @@ wait_gone '^Error$'
 click "$EMAILS" $CLOSE
 wait_gone '^Manage emails$'
 shot "$MAIN" 08-main-with-summary
+
+# The protections, one ticked, and a sender address typed in.
+click "$MAIN" $TAB_PROTECTION
+click "$MAIN" 40 67
+click "$MAIN" 200 297
+xdotool type --delay 5 -- "forms@example.com"
+shot "$MAIN" 10-main-protection
+click "$MAIN" $TAB_SETUP
 
 # The application's error box: a save into a folder that does not exist.
 click "$MAIN" $BUILD

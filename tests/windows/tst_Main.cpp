@@ -1,5 +1,5 @@
 // The main window: start values, the mode switch, Reset, Build in each of its endings,
-// "Select all and copy" and the keyboard order.
+// "Select all and copy", the keyboard order and the "Protection" tab.
 
 #include "WindowsFixture.h"
 
@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -60,7 +61,18 @@ class TestMainWindow : public QObject {
     }
     QRadioButton* Radio(const char* Name) { return Control<QRadioButton>(W(), Name); }
     QToolButton* Button(const char* Name) { return Control<QToolButton>(W(), Name); }
+    QSpinBox* SpinEdit1() { return Control<QSpinBox>(W(), "SpinEdit1"); }
     void Build() { Click(Button("SpeedButton2")); }
+
+    // Sets every control of the "Protection" tab away from its start value.
+    void SetProtections() {
+        Tabs()->setCurrentIndex(2);
+        Click(Check(5));
+        Click(Check(6));
+        SpinEdit1()->setValue(12);
+        Edit("Edit4")->setText(QStringLiteral("forms@example.com"));
+        Edit("Edit5")->setText(QStringLiteral("../private/messages.log"));
+    }
 
     // Adds an entry to Manage emails through its Add email button, as the operator does.
     void AddRecipient(const QString& Name, const QString& Address) {
@@ -106,6 +118,21 @@ private slots:
         QVERIFY(Memo1()->toPlainText().isEmpty());
         QVERIFY(!F->Form2().isVisible());
         QVERIFY(F->Form2().ReadRecipients().empty());
+        // Every protection is off and the delivery fields are empty, so a build with nothing
+        // touched gives the plain script and snippet.
+        QVERIFY(!Check(5)->isChecked());
+        QVERIFY(!Check(6)->isChecked());
+        QCOMPARE(SpinEdit1()->value(), 0);
+        QCOMPARE(SpinEdit1()->minimum(), 0);
+        QCOMPARE(SpinEdit1()->maximum(), 10000);
+        QVERIFY(Edit("Edit4")->text().isEmpty());
+        QVERIFY(Edit("Edit5")->text().isEmpty());
+        const TBuildSettings Read = F->Form1().ReadBuildSettings();
+        QVERIFY(!Read.BotTrap);
+        QVERIFY(!Read.SameSiteOnly);
+        QCOMPARE(Read.MessagesPerHour, 0);
+        QVERIFY(Read.SenderAddress.empty());
+        QVERIFY(Read.CopyFile.empty());
         // The script is assembled in the generator's own buffer; no hidden control holds it.
         QVERIFY(W().findChild<QWidget*>(QStringLiteral("Memo2")) == nullptr);
     }
@@ -121,6 +148,78 @@ private slots:
         QCOMPARE(Tabs()->geometry(), QRect(8, 8, 393, 417));
         QCOMPARE(Tabs()->tabBar()->tabRect(0).width(), 150);
         QCOMPARE(Tabs()->tabBar()->tabRect(1).width(), 150);
+    }
+
+    void protectionTabTakesTheRestOfTheStrip() {
+        QTabBar* Strip = Tabs()->tabBar();
+        QCOMPARE(Strip->count(), 3);
+        QCOMPARE(Tabs()->widget(2)->objectName(), QStringLiteral("TabSheet3"));
+        const QRect Third = Strip->tabRect(2);
+        QCOMPARE(Third.left(), Strip->tabRect(1).right() + 1);
+        // Within the strip, so no scroll arrows show, and wide enough for its caption.
+        QVERIFY2(Third.right() < Tabs()->width(), qPrintable(QString::number(Third.right())));
+        QVERIFY(Third.width() >= 80);
+        QVERIFY(Strip->fontMetrics().horizontalAdvance(Strip->tabText(2)) < Third.width() - 8);
+        const auto Arrows = Strip->findChildren<QToolButton*>();
+        for (const QToolButton* Arrow : Arrows) {
+            QVERIFY(!Arrow->isVisible());
+        }
+        Tabs()->setCurrentIndex(2);
+        for (const QToolButton* Arrow : Arrows) {
+            QVERIFY(!Arrow->isVisible());
+        }
+    }
+
+    void navyCaptions_data() {
+        QTest::addColumn<QString>("Name");
+        for (const char* Name :
+             {"RadioButton1", "RadioButton2", "CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4",
+              "Label4", "CheckBox5", "CheckBox6", "Label9", "Label11", "Label12"}) {
+            QTest::newRow(Name) << QString::fromLatin1(Name);
+        }
+    }
+    void navyCaptions() {
+        QFETCH(QString, Name);
+        QWidget* Widget = W().findChild<QWidget*>(Name);
+        QVERIFY(Widget != nullptr);
+        const QPalette::ColorRole Role =
+            qobject_cast<QAbstractButton*>(Widget) ? QPalette::ButtonText : QPalette::WindowText;
+        QCOMPARE(Widget->palette().color(QPalette::Active, Role), QColor(0, 0, 128));
+        // The explanations beside them keep the window's own colour.
+        QVERIFY(Control<QLabel>(W(), "Label7")->palette().color(QPalette::WindowText) !=
+                QColor(0, 0, 128));
+    }
+
+    // Every caption of the "Protection" tab is shown whole in its place, and every control lies
+    // inside its group and the group inside the page.
+    void protectionTabFits() {
+        Tabs()->setCurrentIndex(2);
+        QWidget* Page = Tabs()->widget(2);
+        const auto Groups = Page->findChildren<QGroupBox*>();
+        QCOMPARE(Groups.size(), qsizetype(3));
+        for (QGroupBox* Group : Groups) {
+            QVERIFY2(QRect(QPoint(0, 0), QSize(385, 389)).contains(Group->geometry()),
+                     qPrintable(Group->objectName()));
+            for (QWidget* Child : Group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                QVERIFY2(Group->rect().contains(Child->geometry()),
+                         qPrintable(Child->objectName()));
+            }
+        }
+        for (QCheckBox* Box : {Check(5), Check(6)}) {
+            QVERIFY2(Box->sizeHint().width() <= Box->width(), qPrintable(Box->objectName()));
+        }
+        for (QLabel* Label : Page->findChildren<QLabel*>()) {
+            const QFontMetrics Metrics(Label->font());
+            if (Label->wordWrap()) {
+                const QRect Needed = Metrics.boundingRect(QRect(0, 0, Label->width(), 1000),
+                                                          Qt::TextWordWrap, Label->text());
+                QVERIFY2(Needed.height() <= Label->height(), qPrintable(Label->objectName()));
+            } else {
+                QVERIFY2(Metrics.horizontalAdvance(Label->text()) <= Label->width(),
+                         qPrintable(Label->objectName()));
+                QVERIFY2(Metrics.height() <= Label->height() + 2, qPrintable(Label->objectName()));
+            }
+        }
     }
 
     void captions_data() {
@@ -156,6 +255,21 @@ private slots:
         Row("SpeedButton5", "Select all and copy");
         Row("TabSheet1", "Form setup");
         Row("TabSheet2", "Form code");
+        Row("TabSheet3", "Protection");
+        Row("GroupBox6", "Keep bots out");
+        Row("CheckBox5", "Hidden bot trap");
+        Row("Label7", "Quietly drops posts that fill in a field people never see or hear.");
+        Row("CheckBox6", "Same-site posts only");
+        Row("Label8", "Refuses posts that a page on another web site sends to the form.");
+        Row("GroupBox7", "Flood limit");
+        Row("Label9", "Messages per hour from one visitor");
+        Row("Label10", "Further posts get a \"try again later\" page; 0 means no limit.");
+        Row("GroupBox8", "Delivery");
+        Row("Label11", "Send from (an address of your site's own domain)");
+        Row("Label12", "Keep a copy of every message in (a file on the server)");
+        Row("Label13", "Every message is kept there before it is sent, so none is lost when mail "
+                       "fails. Choose a file outside the web root, where no visitor can fetch "
+                       "it.");
     }
     void captions() {
         QFETCH(QString, Name);
@@ -233,12 +347,30 @@ private slots:
         QVERIFY(!Settings.RequireSubject);
         QVERIFY(Settings.RequireMessage);
         QCOMPARE(Settings.SubjectPrefix, std::string(" [shop] "));
+        QVERIFY(!Settings.BotTrap);
+
+        // The "Protection" tab's controls, as they stand; the fields are not trimmed.
+        SetProtections();
+        Edit("Edit4")->setText(QStringLiteral(" forms@example.com"));
+        const TBuildSettings Protected = F->Form1().ReadBuildSettings();
+        QVERIFY(Protected.BotTrap);
+        QVERIFY(Protected.SameSiteOnly);
+        QCOMPARE(Protected.MessagesPerHour, 12);
+        QCOMPARE(Protected.SenderAddress, std::string(" forms@example.com"));
+        QCOMPARE(Protected.CopyFile, std::string("../private/messages.log"));
+        SpinEdit1()->setValue(10000);
+        QCOMPARE(F->Form1().ReadBuildSettings().MessagesPerHour, 10000);
+        // Typing past the range is held at its end.
+        SpinEdit1()->setValue(20000);
+        QCOMPARE(F->Form1().ReadBuildSettings().MessagesPerHour, 10000);
     }
 
     void pastedLineBreaksAreDropped_data() {
         QTest::addColumn<QString>("Field");
         QTest::newRow("Edit1") << QStringLiteral("Edit1");
         QTest::newRow("Edit3") << QStringLiteral("Edit3");
+        QTest::newRow("Edit4") << QStringLiteral("Edit4");
+        QTest::newRow("Edit5") << QStringLiteral("Edit5");
     }
     void pastedLineBreaksAreDropped() {
         QFETCH(QString, Field);
@@ -273,6 +405,7 @@ private slots:
         for (int Number = 1; Number <= 4; ++Number) {
             Click(Check(Number));
         }
+        SetProtections();
         Tabs()->setCurrentIndex(1);
 
         Click(Button("SpeedButton3"));
@@ -288,6 +421,11 @@ private slots:
             QVERIFY(Check(Number)->isChecked());
         }
         QCOMPARE(Edit("Edit3")->text(), QStringLiteral("[webform]"));
+        QVERIFY(!Check(5)->isChecked());
+        QVERIFY(!Check(6)->isChecked());
+        QCOMPARE(SpinEdit1()->value(), 0);
+        QVERIFY(Edit("Edit4")->text().isEmpty());
+        QVERIFY(Edit("Edit5")->text().isEmpty());
         // Manage emails and its list are left as they were.
         QVERIFY(F->Form2().isVisible());
         QCOMPARE(F->Form2().ReadRecipients().size(), size_t(2));
@@ -327,6 +465,88 @@ private slots:
         QVERIFY(F->Dialogs.SaveFileRequests.isEmpty());
         QCOMPARE(Tabs()->currentIndex(), 0);
         QVERIFY(F->FilesInFolder().isEmpty());
+    }
+
+    // The sender address and the copy file are checked before the save dialog opens, and the
+    // refusal is shown like the other two.
+    void buildRefusedForDelivery_data() {
+        QTest::addColumn<QString>("Sender");
+        QTest::addColumn<QString>("CopyFile");
+        QTest::addColumn<QString>("Message");
+        QTest::newRow("sender with a display name")
+            << QStringLiteral("Site <forms@example.com>") << QString()
+            << QString::fromStdString(SenderAddressMessage("Site <forms@example.com>"));
+        QTest::newRow("sender as a sendmail option")
+            << QStringLiteral("-bh@example.com") << QString()
+            << QString::fromStdString(SenderAddressMessage("-bh@example.com"));
+        QTest::newRow("copy file that would run")
+            << QString() << QStringLiteral("messages.PHP")
+            << QString::fromStdString(CopyFileAsPageMessage("messages.PHP"));
+    }
+    void buildRefusedForDelivery() {
+        QFETCH(QString, Sender);
+        QFETCH(QString, CopyFile);
+        QFETCH(QString, Message);
+        Edit("Edit4")->setText(Sender);
+        Edit("Edit5")->setText(CopyFile);
+        Tabs()->setCurrentIndex(2);
+        Build();
+        QCOMPARE(F->Dialogs.ErrorMessages, QStringList{Message});
+        QVERIFY(F->Dialogs.SaveFileRequests.isEmpty());
+        QCOMPARE(Tabs()->currentIndex(), 2);
+        QVERIFY(F->FilesInFolder().isEmpty());
+        // What the operator typed is kept, to be mended.
+        QCOMPARE(Edit("Edit4")->text(), Sender);
+        QCOMPARE(Edit("Edit5")->text(), CopyFile);
+    }
+
+    // A build with one protection or delivery setting on writes what the generator makes of
+    // exactly those settings, and ends on "Form code" as every successful build does.
+    void buildWithProtection_data() {
+        QTest::addColumn<QString>("Setting");
+        for (const char* Setting : {"trap", "same-site", "per-hour", "sender", "copy", "all"}) {
+            QTest::newRow(Setting) << QString::fromLatin1(Setting);
+        }
+    }
+    void buildWithProtection() {
+        QFETCH(QString, Setting);
+        TBuildSettings Expected;
+        Expected.SingleAddress = "you@example.com";
+        const bool All = Setting == QStringLiteral("all");
+        Tabs()->setCurrentIndex(2);
+        if (All || Setting == QStringLiteral("trap")) {
+            Click(Check(5));
+            Expected.BotTrap = true;
+        }
+        if (All || Setting == QStringLiteral("same-site")) {
+            Click(Check(6));
+            Expected.SameSiteOnly = true;
+        }
+        if (All || Setting == QStringLiteral("per-hour")) {
+            SpinEdit1()->setValue(3);
+            Expected.MessagesPerHour = 3;
+        }
+        if (All || Setting == QStringLiteral("sender")) {
+            Edit("Edit4")->setText(QStringLiteral("forms@example.com"));
+            Expected.SenderAddress = "forms@example.com";
+        }
+        if (All || Setting == QStringLiteral("copy")) {
+            Edit("Edit5")->setText(QStringLiteral("/var/lib/site/messages.log"));
+            Expected.CopyFile = "/var/lib/site/messages.log";
+        }
+        const TBuildSettings Read = F->Form1().ReadBuildSettings();
+        QCOMPARE(Read.BotTrap, Expected.BotTrap);
+        QCOMPARE(Read.SameSiteOnly, Expected.SameSiteOnly);
+        QCOMPARE(Read.MessagesPerHour, Expected.MessagesPerHour);
+        QCOMPARE(Read.SenderAddress, Expected.SenderAddress);
+        QCOMPARE(Read.CopyFile, Expected.CopyFile);
+        const QString Chosen = F->PathInFolder(QStringLiteral("contact.php"));
+        F->Dialogs.SaveFileAnswers.push_back(Chosen);
+        Build();
+        QVERIFY(F->Dialogs.ErrorMessages.isEmpty());
+        QCOMPARE(Memo1()->toPlainText(), Joined(BuildFormSnippet(Expected, "contact.php")));
+        QCOMPARE(FileBytes(Chosen), Bytes(JoinScriptLines(BuildMailScript(Expected))));
+        QCOMPARE(Tabs()->currentIndex(), 1);
     }
 
     void buildCancelled() {
@@ -502,6 +722,10 @@ private slots:
                                                             QStringLiteral("Edit3"),
                                                             Strip};
         QTest::newRow("form code") << false << 1 << QStringList{QStringLiteral("Memo1"), Strip};
+        QTest::newRow("protection")
+            << false << 2 << QStringList{QStringLiteral("CheckBox5"), QStringLiteral("CheckBox6"),
+                                         QStringLiteral("SpinEdit1"), QStringLiteral("Edit4"),
+                                         QStringLiteral("Edit5"),     Strip};
     }
     void tabOrder() {
         QFETCH(bool, ChoiceMode);
