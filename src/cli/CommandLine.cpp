@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "RecipientsFile.h"
+
 #include <CLI/CLI.hpp>
 
 #include <sstream>
@@ -89,6 +91,11 @@ std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv, 
         ->type_name("NAME ADDRESS")
         ->expected(1, -1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    std::optional<std::string> RecipientsPath;
+    App.add_option("--recipients", RecipientsPath,
+                   "Recipients read from FILE, one per line: NAME, a tab, ADDRESS (\"-\": "
+                   "standard input); they come after any --choice")
+        ->type_name("FILE");
     App.add_option("--require", Require,
                    "Comma-separated fields that must be filled: name,email,subject,message "
                    "(default: all four)")
@@ -123,6 +130,19 @@ std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv, 
     }
     if (To && !Choices.empty()) {
         throw TUsageError("give either --to or --choice, not both");
+    }
+    if (To && RecipientsPath) {
+        throw TUsageError("give either --to or --recipients, not both");
+    }
+    if (RecipientsPath) {
+        for (TRecipient& R : ReadRecipientsFile(*RecipientsPath)) {
+            Choices.emplace_back(std::move(R.Name), std::move(R.Address));
+        }
+        if (Choices.empty()) {
+            throw TUsageError("--recipients: no recipients in " +
+                              (*RecipientsPath == "-" ? std::string("standard input")
+                                                      : "\"" + *RecipientsPath + "\""));
+        }
     }
     if (!To && Choices.empty()) {
         throw TUsageError("give --to ADDRESS or at least one --choice NAME ADDRESS");

@@ -66,11 +66,26 @@ TCompanionRun RunCompanion(const std::vector<std::string>& Args, const TCompanio
     if (StdoutFd < 0) {
         return Run;
     }
+    int StdinFd = -1;
+    if (Options.StdinFile) {
+        StdinFd = open(Options.StdinFile->c_str(), O_RDONLY | O_CLOEXEC);
+        if (StdinFd < 0) {
+            for (const int Fd : {StdoutFd, OutPipe[0], ErrPipe[0], ErrPipe[1]}) {
+                if (Fd >= 0) {
+                    close(Fd);
+                }
+            }
+            return Run;
+        }
+    }
 
     const pid_t Child = fork();
     if (Child == 0) {
         if (Options.Umask) {
             umask(*Options.Umask);
+        }
+        if (StdinFd >= 0) {
+            dup2(StdinFd, STDIN_FILENO);
         }
         dup2(StdoutFd, STDOUT_FILENO);
         dup2(ErrPipe[1], STDERR_FILENO);
@@ -79,6 +94,9 @@ TCompanionRun RunCompanion(const std::vector<std::string>& Args, const TCompanio
     }
     close(StdoutFd);
     close(ErrPipe[1]);
+    if (StdinFd >= 0) {
+        close(StdinFd);
+    }
     if (Child < 0) {
         if (OutPipe[0] >= 0) {
             close(OutPipe[0]);

@@ -16,6 +16,7 @@ struct TCompanionRun {
 struct TCompanionOptions {
     std::optional<mode_t> Umask;           // the child's umask, when it must differ from ours
     std::optional<std::string> StdoutFile; // standard output goes to this file, not to Out
+    std::optional<std::string> StdinFile;  // standard input comes from this file
 };
 
 // Runs brelvanto-build with these arguments and waits for it to end.

@@ -1,0 +1,101 @@
+#include "RecipientsFile.h"
+
+#include "CommandLine.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace brelvanto {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool IsBlank(std::string_view Line) {
+    return Line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+[[noreturn]] void RefuseLine(const std::string& Shown, size_t Number, const std::string& What) {
+    throw TUsageError(Shown + ":" + std::to_string(Number) + ": " + What);
+}
+
+// The whole of what Fd gives until its end; false with errno set when a read fails.
+bool ReadAll(int Fd, std::string& Text) {
+    char Buffer[65536];
+    for (;;) {
+        const ssize_t Got = read(Fd, Buffer, sizeof Buffer);
+        if (Got > 0) {
+            Text.append(Buffer, static_cast<size_t>(Got));
+        } else if (Got == 0) {
+            return true;
+        } else if (errno != EINTR) {
+            return false;
+        }
+    }
+}
+
+} // namespace
+
+std::vector<TRecipient> ParseRecipients(std::string_view Text, const std::string& Shown) {
+    // Editors on some systems start a UTF-8 file with a byte-order mark; it is no part of the
+    // first name.
+    if (Text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        Text.remove_prefix(kByteOrderMark.size());
+    }
+    std::vector<TRecipient> Recipients;
+    size_t Number = 0;
+    while (!Text.empty()) {
+        ++Number;
+        const size_t End = Text.find('\n');
+        std::string_view Line = Text.substr(0, End);
+        Text.remove_prefix(End == std::string_view::npos ? Text.size() : End + 1);
+        if (!Line.empty() && Line.back() == '\r') {
+            Line.remove_suffix(1);
+        }
+        if (IsBlank(Line) || Line.front() == '#') {
+            continue;
+        }
+        if (Line.find('\0') != std::string_view::npos) {
+            RefuseLine(Shown, Number, "holds a NUL byte");
+        }
+        if (Line.find('\r') != std::string_view::npos) {
+            RefuseLine(Shown, Number, "holds a carriage return");
+        }
+        const size_t Tab = Line.find('\t');
+        if (Tab == std::string_view::npos) {
+            RefuseLine(Shown, Number, "no tab between the name and the address");
+        }
+        if (Line.find('\t', Tab + 1) != std::string_view::npos) {
+            RefuseLine(Shown, Number, "more than one tab (give the name, one tab, the address)");
+        }
+        if (Tab == 0) {
+            RefuseLine(Shown, Number, "empty name");
+        }
+        if (Tab + 1 == Line.size()) {
+            RefuseLine(Shown, Number, "empty address");
+        }
+        Recipients.push_back({std::string(Line.substr(0, Tab)), std::string(Line.substr(Tab + 1))});
+    }
+    return Recipients;
+}
+
+std::vector<TRecipient> ReadRecipientsFile(const std::string& Path) {
+    const bool Stdin = Path == "-";
+    const std::string Shown = Stdin ? "(standard input)" : Path;
+    const int Fd = Stdin ? STDIN_FILENO : open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string Text;
+    const bool Read = Fd >= 0 && ReadAll(Fd, Text);
+    const int Error = errno;
+    if (Fd >= 0 && !Stdin) {
+        close(Fd);
+    }
+    if (!Read) {
+        throw TUsageError("--recipients: cannot read " + (Stdin ? Shown : "\"" + Path + "\"") +
+                          ": " + std::strerror(Error));
+    }
+    return ParseRecipients(Text, Shown);
+}
+
+} // namespace brelvanto
