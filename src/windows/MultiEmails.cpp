@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -134,9 +135,13 @@ void TForm2::SpeedButton1Click() {
 
 void TForm2::SpeedButton2Click() {
     const QList<QTreeWidgetItem*> Selected = Ui_->ListView1->selectedItems();
-    if (!Selected.isEmpty()) {
-        delete Selected.constFirst();
+    if (Selected.isEmpty()) {
+        return;
     }
+    delete Selected.constFirst();
+    // The view moves the choice to a neighbouring entry when the chosen one goes; nothing is
+    // chosen after a delete, so a second press cannot delete an entry the operator never chose.
+    Ui_->ListView1->selectionModel()->clear();
 }
 
 void TForm2::SpeedButton3Click() {

@@ -160,15 +160,31 @@ private slots:
         QVERIFY(F->Dialogs.ErrorMessages.isEmpty());
     }
 
-    void deleteTheMiddleEntry() {
+    void deleteTheChosenEntryOnly_data() {
+        QTest::addColumn<int>("Row");
+        QTest::addColumn<QStringList>("Left");
+        const QString Sales = QStringLiteral("Sales|sales@example.com");
+        const QString Service = QStringLiteral("Service|service@example.com");
+        const QString Press = QStringLiteral("Press|press@example.com");
+        QTest::newRow("first") << 0 << QStringList{Service, Press};
+        QTest::newRow("middle") << 1 << QStringList{Sales, Press};
+        QTest::newRow("last") << 2 << QStringList{Sales, Service};
+    }
+    void deleteTheChosenEntryOnly() {
+        QFETCH(int, Row);
+        QFETCH(QStringList, Left);
         AddThree();
-        Select(1);
+        Select(Row);
         Click(Button("SpeedButton2"));
-        QCOMPARE(Rows(List()), (QStringList{QStringLiteral("Sales|sales@example.com"),
-                                            QStringLiteral("Press|press@example.com")}));
+        QCOMPARE(Rows(List()), Left);
         const std::vector<TRecipient> Read = F->Form2().ReadRecipients();
         QCOMPARE(Read.size(), size_t(2));
-        QCOMPARE(Read[1].Name, std::string("Press"));
+        QCOMPARE(QString::fromStdString(Read[1].Name), Left[1].section(QLatin1Char('|'), 0, 0));
+        // Nothing is chosen afterwards, so pressing Delete again deletes nothing more.
+        QVERIFY(List()->selectedItems().isEmpty());
+        Click(Button("SpeedButton2"));
+        Click(Button("SpeedButton2"));
+        QCOMPARE(Rows(List()), Left);
     }
 
     void summaryOnClose_data() {
