@@ -39,14 +39,9 @@ void SetRequiredFields(TBuildSettings& Settings, const std::string& List) {
     }
 }
 
-// The generated script and snippet are line based: a line break inside a value would split
-// a PHP string or an HTML tag.
 void CheckSingleLine(const std::string& What, const std::string& Value) {
-    // One plain pass: this runs for every value, and a list can hold thousands.
-    for (const char C : Value) {
-        if (C == '\r' || C == '\n' || C == '\0') {
-            throw TUsageError(What + " must not hold a line break");
-        }
+    if (HoldsLineBreak(Value)) {
+        throw TUsageError(What + " must not hold a line break");
     }
 }
 
@@ -60,10 +55,10 @@ std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv, 
     App.get_formatter()->column_width(28);
 
     TCommandLine Result;
+    TBuildSettings& S = Result.Settings;
     std::optional<std::string> To;
     std::vector<std::pair<std::string, std::string>> Choices;
     std::optional<std::string> Require;
-    std::string Prefix = "[webform]";
     std::optional<std::string> Snippet;
 
     App.add_option("--to", To, "Send every message to this one ADDRESS")->type_name("ADDRESS");
@@ -100,7 +95,8 @@ std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv, 
                    "Comma-separated fields that must be filled: name,email,subject,message "
                    "(default: all four)")
         ->type_name("FIELDS");
-    App.add_option("--prefix", Prefix, "Text put before every subject (default: [webform])")
+    App.add_option("--prefix", S.SubjectPrefix,
+                   "Text put before every subject (default: " + S.SubjectPrefix + ")")
         ->type_name("TEXT");
     App.add_option("--snippet", Snippet,
                    "Write the form snippet to FILE instead of standard output")
@@ -148,7 +144,6 @@ std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv, 
         throw TUsageError("give --to ADDRESS or at least one --choice NAME ADDRESS");
     }
 
-    TBuildSettings& S = Result.Settings;
     if (To) {
         S.RecipientMode = TRecipientMode::rmSingleAddress;
         S.SingleAddress = *To;
@@ -161,7 +156,6 @@ std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv, 
     if (Require) {
         SetRequiredFields(S, *Require);
     }
-    S.SubjectPrefix = Prefix;
     Result.SnippetPath = Snippet;
 
     CheckSingleLine("--to", S.SingleAddress);

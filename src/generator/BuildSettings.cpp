@@ -116,6 +116,16 @@ std::string CopyFileControlMessage(const std::string& Path) {
     return "The copy file \"" + Path + "\" holds a control character";
 }
 
+bool HoldsLineBreak(std::string_view Value) {
+    // One plain pass: the companion runs this for every value, and a list can hold thousands.
+    for (const char Character : Value) {
+        if (IsLineBreak(static_cast<unsigned char>(Character))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::optional<std::string> CheckBuildSettings(const TBuildSettings& Settings) {
     if (Settings.RecipientMode == TRecipientMode::rmChoiceOfAddresses &&
         Settings.Recipients.empty()) {

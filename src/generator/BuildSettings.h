@@ -17,6 +17,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brelvanto {
@@ -50,6 +51,15 @@ struct TBuildSettings {
     std::string SenderAddress; // From: and the envelope sender (-f) of every mail
     std::string CopyFile;      // on the server: every message is appended here before sending
 };
+
+// Every value of the settings lands on one line of the script or the snippet, inside a PHP
+// string or an HTML tag, and a line break would split that line. No value may hold one: the
+// companion refuses such a value, the windows drop the breaks as they come in. These two are
+// the one definition of a line break both go by.
+constexpr bool IsLineBreak(char32_t Character) {
+    return Character == U'\r' || Character == U'\n';
+}
+bool HoldsLineBreak(std::string_view Value);
 
 inline constexpr const char* kEmptyRecipientListMessage =
     "You have chossen to use a list of emails, but havn't put any emails in the list";

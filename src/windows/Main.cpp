@@ -37,7 +37,8 @@ TForm1::TForm1(TDialogs& Dialogs) : Ui_(std::make_unique<Ui::TForm1>()), Dialogs
     Ui_->PageControl1->tabBar()->setStyleSheet(
         QStringLiteral("QTabBar::tab { width: 150px; } QTabBar::tab:last { width: 85px; }"));
     Ui_->Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    SetRecipientSummary(kStartSummary);
+    setWindowTitle(kApplicationTitle);
+    ShowStartValues();
     KeepOnOneLine(*Ui_->Edit1);
     KeepOnOneLine(*Ui_->Edit3);
     KeepOnOneLine(*Ui_->Edit4);
@@ -112,20 +113,27 @@ void TForm1::SpeedButton2Click() {
 
 void TForm1::SpeedButton3Click() {
     Ui_->Memo1->clear();
+    ShowStartValues();
+}
+
+void TForm1::ShowStartValues() {
+    const TBuildSettings Defaults;
     Ui_->Edit1->setText(kStartAddress);
     SetRecipientSummary(kStartSummary);
-    for (QCheckBox* Box : {Ui_->CheckBox1, Ui_->CheckBox2, Ui_->CheckBox3, Ui_->CheckBox4}) {
-        Box->setChecked(true);
-    }
-    Ui_->RadioButton1->setChecked(true);
-    Ui_->Edit1->setEnabled(true);
-    Ui_->SpeedButton1->setEnabled(false);
-    Ui_->Edit3->setText(QStringLiteral("[webform]"));
-    Ui_->CheckBox5->setChecked(false);
-    Ui_->CheckBox6->setChecked(false);
-    Ui_->SpinEdit1->setValue(0);
-    Ui_->Edit4->clear();
-    Ui_->Edit5->clear();
+    Ui_->CheckBox1->setChecked(Defaults.RequireName);
+    Ui_->CheckBox2->setChecked(Defaults.RequireEmail);
+    Ui_->CheckBox3->setChecked(Defaults.RequireSubject);
+    Ui_->CheckBox4->setChecked(Defaults.RequireMessage);
+    const bool Single = Defaults.RecipientMode == TRecipientMode::rmSingleAddress;
+    (Single ? Ui_->RadioButton1 : Ui_->RadioButton2)->setChecked(true);
+    Ui_->Edit1->setEnabled(Single);
+    Ui_->SpeedButton1->setEnabled(!Single);
+    Ui_->Edit3->setText(QString::fromStdString(Defaults.SubjectPrefix));
+    Ui_->CheckBox5->setChecked(Defaults.BotTrap);
+    Ui_->CheckBox6->setChecked(Defaults.SameSiteOnly);
+    Ui_->SpinEdit1->setValue(Defaults.MessagesPerHour);
+    Ui_->Edit4->setText(QString::fromStdString(Defaults.SenderAddress));
+    Ui_->Edit5->setText(QString::fromStdString(Defaults.CopyFile));
 }
 
 void TForm1::SpeedButton4Click() {

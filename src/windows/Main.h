@@ -52,6 +52,10 @@ public:
     void ShowResultTab() override;
 
 private:
+    // The values the window starts with and Reset brings back: the generator's defaults for
+    // the build settings, and sample addresses in the two address fields.
+    void ShowStartValues();
+
     std::unique_ptr<Ui::TForm1> Ui_;
     TDialogs& Dialogs_;
     TForm2* Form2_ = nullptr;

@@ -1,5 +1,7 @@
 #include "SingleLine.h"
 
+#include "BuildSettings.h"
+
 #include <QLineEdit>
 #include <QValidator>
 
@@ -13,8 +15,7 @@ public:
 
     State validate(QString& Input, int& Position) const override {
         for (qsizetype Index = Input.size() - 1; Index >= 0; --Index) {
-            const QChar Character = Input.at(Index);
-            if (Character == QLatin1Char('\n') || Character == QLatin1Char('\r')) {
+            if (IsLineBreak(Input.at(Index).unicode())) {
                 Input.remove(Index, 1);
                 if (Index < Position) {
                     --Position;

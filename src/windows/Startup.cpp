@@ -28,10 +28,11 @@ void PrepareApplication(QApplication& App) {
     App.setDesktopFileName(QStringLiteral("org.brelvanto.Brelvanto"));
     // Qt decodes every size added here when the icon is built, and on X11 sends all of them
     // to the server (_NET_WM_ICON) when a window is shown: the 128 and 256 pixel files made
-    // up a tenth of start-up. Title bars and task bars use the small sizes; the desktop menu
-    // and other large views take the installed icon theme's files by the desktop file name.
+    // up a tenth of start-up. Title bars and task bars use the small sizes, which the build
+    // compiles in (BRELVANTO_WINDOW_ICON_SIZES); the desktop menu and other large views take
+    // the installed icon theme's files by the desktop file name.
     QIcon Icon;
-    for (const int Size : {16, 32, 48, 64}) {
+    for (const int Size : {BRELVANTO_WINDOW_ICON_SIZES}) {
         Icon.addFile(QStringLiteral(":/icons/org.brelvanto.Brelvanto-%1.png").arg(Size),
                      QSize(Size, Size));
     }

@@ -197,5 +197,37 @@ TEST(DeliveryCheck, SenderIsJudgedBeforeTheCopyFile) {
     EXPECT_EQ(CheckBuildSettings(S), SenderAddressMessage("not an address"));
 }
 
+struct TLineBreakCase {
+    const char* Description;
+    std::string Value;
+    bool HoldsOne;
+};
+
+void PrintTo(const TLineBreakCase& Case, std::ostream* Os) {
+    *Os << Case.Description;
+}
+
+class LineBreakTest : public ::testing::TestWithParam<TLineBreakCase> {};
+
+TEST_P(LineBreakTest, OnlyCarriageReturnAndLineFeedCount) {
+    EXPECT_EQ(HoldsLineBreak(GetParam().Value), GetParam().HoldsOne);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, LineBreakTest,
+    ::testing::Values(
+        TLineBreakCase{"empty", "", false},
+        TLineBreakCase{"plain address", "owner@example.com", false},
+        TLineBreakCase{"blanks and tabs", " a\tb\v\f ", false},
+        TLineBreakCase{"UTF-8 letters", "Gr\u00fc\u00dfe", false},
+        // U+2028 LINE SEPARATOR and U+0085 NEXT LINE end no line of a PHP file or HTML tag.
+        TLineBreakCase{"Unicode line separators", "a\u2028b\u0085", false},
+        TLineBreakCase{"NUL", std::string("a\0b", 3), false},
+        TLineBreakCase{"CR inside", "a@b\rBcc: x@y", true},
+        TLineBreakCase{"LF inside", "Sa\nles", true},
+        TLineBreakCase{"CR LF at the end", "[web]\r\n", true},
+        TLineBreakCase{"LF alone", "\n", true}, TLineBreakCase{"CR first", "\rx", true},
+        TLineBreakCase{"LF after a NUL", std::string("a\0\n", 3), true}));
+
 } // namespace
 } // namespace brelvanto::test
