@@ -54,8 +54,17 @@ TForm1::TForm1(TDialogs& Dialogs) : Ui_(std::make_unique<Ui::TForm1>()), Dialogs
             RunHandler(Dialogs_, [this] { RadioButton1Click(); });
         }
     };
-    connect(Ui_->RadioButton1, &QRadioButton::toggled, this, HandleChecked);
-    connect(Ui_->RadioButton2, &QRadioButton::toggled, this, HandleChecked);
+    // Of the two radio buttons only the checked one is a Tab stop, in either direction. Qt
+    // moves the stop only when a button of the pair takes the focus, so a button checked by
+    // Reset, or one never focused yet, would leave the stop on the unchecked button.
+    for (QRadioButton* Button : {Ui_->RadioButton1, Ui_->RadioButton2}) {
+        const auto KeepTabStop = [Button](bool Checked) {
+            Button->setFocusPolicy(Checked ? Qt::StrongFocus : Qt::ClickFocus);
+        };
+        KeepTabStop(Button->isChecked());
+        connect(Button, &QRadioButton::toggled, this, KeepTabStop);
+        connect(Button, &QRadioButton::toggled, this, HandleChecked);
+    }
     connect(Ui_->SpeedButton1, &QToolButton::clicked, this, Handle(&TForm1::SpeedButton1Click));
     connect(Ui_->SpeedButton2, &QToolButton::clicked, this, Handle(&TForm1::SpeedButton2Click));
     connect(Ui_->SpeedButton3, &QToolButton::clicked, this, Handle(&TForm1::SpeedButton3Click));

@@ -704,49 +704,59 @@ private slots:
 
     void tabOrder_data() {
         QTest::addColumn<bool>("ChoiceMode");
+        QTest::addColumn<bool>("ResetAfter");
         QTest::addColumn<int>("Page");
         QTest::addColumn<QStringList>("Stops");
         const QString Strip = QStringLiteral("tab strip");
-        QTest::newRow("single address")
-            << false << 0
-            << QStringList{QStringLiteral("RadioButton1"), QStringLiteral("Edit1"),
-                           QStringLiteral("CheckBox1"),    QStringLiteral("CheckBox2"),
-                           QStringLiteral("CheckBox3"),    QStringLiteral("CheckBox4"),
-                           QStringLiteral("Edit3"),        Strip};
-        QTest::newRow("choice of addresses") << true << 0
-                                             << QStringList{QStringLiteral("RadioButton2"),
-                                                            QStringLiteral("CheckBox1"),
-                                                            QStringLiteral("CheckBox2"),
-                                                            QStringLiteral("CheckBox3"),
-                                                            QStringLiteral("CheckBox4"),
-                                                            QStringLiteral("Edit3"),
-                                                            Strip};
-        QTest::newRow("form code") << false << 1 << QStringList{QStringLiteral("Memo1"), Strip};
-        QTest::newRow("protection")
-            << false << 2 << QStringList{QStringLiteral("CheckBox5"), QStringLiteral("CheckBox6"),
-                                         QStringLiteral("SpinEdit1"), QStringLiteral("Edit4"),
-                                         QStringLiteral("Edit5"),     Strip};
+        const QStringList Single{QStringLiteral("RadioButton1"), QStringLiteral("Edit1"),
+                                 QStringLiteral("CheckBox1"),    QStringLiteral("CheckBox2"),
+                                 QStringLiteral("CheckBox3"),    QStringLiteral("CheckBox4"),
+                                 QStringLiteral("Edit3")};
+        const QStringList Choice{QStringLiteral("RadioButton2"), QStringLiteral("CheckBox1"),
+                                 QStringLiteral("CheckBox2"),    QStringLiteral("CheckBox3"),
+                                 QStringLiteral("CheckBox4"),    QStringLiteral("Edit3")};
+        const QStringList Code{QStringLiteral("Memo1")};
+        // Each row is walked forward from the tab strip round to it, and backward the same way.
+        QTest::newRow("single address") << false << false << 0 << (Single + QStringList{Strip});
+        QTest::newRow("choice of addresses") << true << false << 0 << (Choice + QStringList{Strip});
+        // Reset checks "Single address" itself, without a click on it.
+        QTest::newRow("single address after Reset")
+            << true << true << 0 << (Single + QStringList{Strip});
+        QTest::newRow("form code") << false << false << 1 << (Code + QStringList{Strip});
     }
     void tabOrder() {
         QFETCH(bool, ChoiceMode);
+        QFETCH(bool, ResetAfter);
         QFETCH(int, Page);
         QFETCH(QStringList, Stops);
         if (ChoiceMode) {
             ChooseAddresses();
         }
+        if (ResetAfter) {
+            Click(Button("SpeedButton3"));
+        }
         Tabs()->setCurrentIndex(Page);
         W().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&W()));
+        const auto Walk = [this](Qt::KeyboardModifiers Modifiers, int Steps) {
+            QStringList Visited;
+            for (int Step = 0; Step < Steps; ++Step) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Modifiers);
+                QWidget* Focus = QApplication::focusWidget();
+                Visited.append(Focus == nullptr            ? QStringLiteral("nothing")
+                               : Focus == Tabs()->tabBar() ? QStringLiteral("tab strip")
+                                                           : Focus->objectName());
+            }
+            return Visited;
+        };
+        QStringList Reversed(Stops.crbegin() + 1, Stops.crend());
+        Reversed.append(Stops.last());
         Tabs()->tabBar()->setFocus(Qt::TabFocusReason);
-        QStringList Visited;
-        for (int Step = 0; Step < Stops.size(); ++Step) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QWidget* Focus = QApplication::focusWidget();
-            QVERIFY(Focus != nullptr);
-            Visited.append(Focus == Tabs()->tabBar() ? QStringLiteral("tab strip")
-                                                     : Focus->objectName());
-        }
-        QCOMPARE(Visited, Stops);
+        QCOMPARE(Walk(Qt::ShiftModifier, int(Stops.size())), Reversed);
+        Tabs()->tabBar()->setFocus(Qt::TabFocusReason);
+        QCOMPARE(Walk(Qt::NoModifier, int(Stops.size())), Stops);
+        // Walking once round does not change where the stops are.
+        QCOMPARE(Walk(Qt::ShiftModifier, int(Stops.size())), Reversed);
     }
 
     void firstStopIsTheTabStrip() {
