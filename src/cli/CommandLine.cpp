@@ -39,6 +39,28 @@ void SetRequiredFields(TBuildSettings& Settings, const std::string& List) {
     }
 }
 
+// A whole number from 0 to 10000, in plain decimal digits: no sign, blank, fraction or other
+// base, which a general number parser would let through or read differently.
+int ParseMessagesPerHour(const std::string& Text) {
+    const auto Refuse = [&Text]() -> TUsageError {
+        return TUsageError("--per-hour: \"" + Text + "\" is not a whole number from 0 to 10000");
+    };
+    if (Text.empty() || Text.size() > 5) {
+        throw Refuse();
+    }
+    int Value = 0;
+    for (const char C : Text) {
+        if (C < '0' || C > '9') {
+            throw Refuse();
+        }
+        Value = Value * 10 + (C - '0');
+    }
+    if (Value > 10000) {
+        throw Refuse();
+    }
+    return Value;
+}
+
 void CheckSingleLine(const std::string& What, const std::string& Value) {
     if (HoldsLineBreak(Value)) {
         throw TUsageError(What + " must not hold a line break");
@@ -60,6 +82,7 @@ std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv, 
     std::vector<std::pair<std::string, std::string>> Choices;
     std::optional<std::string> Require;
     std::optional<std::string> Snippet;
+    std::optional<std::string> PerHour;
 
     App.add_option("--to", To, "Send every message to this one ADDRESS")->type_name("ADDRESS");
     // The values are paired here rather than by binding Choices directly: CLI11 pairs them by
@@ -101,6 +124,22 @@ std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv, 
     App.add_option("--snippet", Snippet,
                    "Write the form snippet to FILE instead of standard output")
         ->type_name("FILE");
+    App.add_flag("--trap", S.BotTrap,
+                 "Add a field people never see; posts that fill it are dropped as a bot's");
+    App.add_option("--per-hour", PerHour,
+                   "Send at most N messages per hour from one visitor (0 to 10000; default 0, "
+                   "no limit)")
+        ->type_name("N");
+    App.add_flag("--same-site", S.SameSiteOnly,
+                 "Refuse posts that a page on another web site sends to the form");
+    App.add_option("--from", S.SenderAddress,
+                   "Send mail from this ADDRESS of the site's own domain (From: and the "
+                   "envelope sender)")
+        ->type_name("ADDRESS");
+    App.add_option("--keep", S.CopyFile,
+                   "Keep a copy of every message in PATH on the server, written before it is "
+                   "sent")
+        ->type_name("PATH");
     App.add_option("SCRIPT", Result.ScriptPath, "Where to write the PHP mail handler")->required();
 
     try {
@@ -155,6 +194,9 @@ std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv, 
     }
     if (Require) {
         SetRequiredFields(S, *Require);
+    }
+    if (PerHour) {
+        S.MessagesPerHour = ParseMessagesPerHour(*PerHour);
     }
     Result.SnippetPath = Snippet;
 

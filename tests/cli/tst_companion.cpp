@@ -148,6 +148,23 @@ TEST_F(CompanionTest, EmptyValuesAreTakenAsTheyAre) {
         SameText(ScriptBytes(SingleAddressSettings("", kAllFields, "")), ReadBytes(Script)));
 }
 
+TEST_F(CompanionTest, ProtectionAndDeliveryOptionsReachTheScriptAndTheSnippet) {
+    const std::string Script = Folder / "contact.php";
+    const TCompanionRun Run =
+        RunCompanion({"--to", "owner@example.com", "--trap", "--per-hour", "4", "--same-site",
+                      "--from", "forms@example.com", "--keep", "../private/messages.log", Script});
+    ASSERT_EQ(Run.ExitCode, 0) << Run.Err;
+    EXPECT_EQ(Run.Err, "");
+    TBuildSettings Expected = SingleAddressSettings("owner@example.com");
+    Expected.BotTrap = true;
+    Expected.MessagesPerHour = 4;
+    Expected.SameSiteOnly = true;
+    Expected.SenderAddress = "forms@example.com";
+    Expected.CopyFile = "../private/messages.log";
+    EXPECT_TRUE(SameText(SnippetText(Expected, "contact.php"), Run.Out));
+    EXPECT_TRUE(SameText(ScriptBytes(Expected), ReadBytes(Script)));
+}
+
 TEST_F(CompanionTest, SnippetOptionWritesTheSnippetThereAndNothingToStandardOutput) {
     const TCompanionRun Run = RunCompanion(
         {"--to", "a@example.com", "--snippet", Folder / "form.html", Folder / "contact.php"});
@@ -163,7 +180,8 @@ TEST_F(CompanionTest, HelpAndVersionAnswerOnStandardOutputAndWriteNothing) {
     EXPECT_EQ(Help.ExitCode, 0);
     EXPECT_EQ(Help.Err, "");
     for (const char* Option :
-         {"--to", "--choice", "--require", "--prefix", "--snippet", "--version", "SCRIPT"}) {
+         {"--to", "--choice", "--require", "--prefix", "--snippet", "--version", "--trap",
+          "--per-hour N", "--same-site", "--from ADDRESS", "--keep PATH", "SCRIPT"}) {
         EXPECT_NE(Help.Out.find(Option), std::string::npos) << Option;
     }
     const TCompanionRun Version = RunCompanion({"--version"});
@@ -213,6 +231,49 @@ TEST_F(CompanionTest, RequireNothingIsRefusedByTheSecondCheck) {
     EXPECT_TRUE(fs::is_empty(Folder.Path()));
 }
 
+// A --from or --keep value that the third check refuses: exit 1 with the check's message, as
+// for the other checks, and nothing written.
+struct TDeliveryRefusalCase {
+    const char* Option;
+    std::string Value;
+    std::string Message;
+};
+
+void PrintTo(const TDeliveryRefusalCase& Case, std::ostream* Os) {
+    *Os << Case.Option << " \"" << Case.Value << '"';
+}
+
+class DeliveryRefusalTest : public CompanionTest,
+                            public ::testing::WithParamInterface<TDeliveryRefusalCase> {};
+
+TEST_P(DeliveryRefusalTest, ExitsOneWithTheChecksMessage) {
+    const TCompanionRun Run =
+        RunCompanion({"--to", "a@example.com", GetParam().Option, GetParam().Value, "--snippet",
+                      Folder / "form.html", Folder / "contact.php"});
+    EXPECT_EQ(Run.ExitCode, 1);
+    EXPECT_EQ(Run.Out, "");
+    EXPECT_EQ(Run.Err, GetParam().Message + "\n");
+    EXPECT_TRUE(fs::is_empty(Folder.Path()));
+}
+
+TDeliveryRefusalCase SenderRefusal(const std::string& Value) {
+    return {"--from", Value, SenderAddressMessage(Value)};
+}
+TDeliveryRefusalCase CopyRefusal(const std::string& Value) {
+    return {"--keep", Value, CopyFileAsPageMessage(Value)};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeliveryRefusalTest,
+    ::testing::Values(SenderRefusal("Site <forms@example.com>"),
+                      SenderRefusal("-oQ/tmp@example.com"),
+                      SenderRefusal("a@b.example c@d.example"),
+                      SenderRefusal("forms@example.com,x@example.com"),
+                      SenderRefusal("forms$(id)@example.com"), CopyRefusal("messages.php"),
+                      CopyRefusal("messages.phtml"), CopyRefusal("messages.phar"),
+                      CopyRefusal("messages.html"), CopyRefusal("messages.htm"),
+                      CopyRefusal("messages.shtml"), CopyRefusal("/srv/www/Messages.PHP. ")));
+
 // --- Command lines that cannot be used ------------------------------------------------------
 
 struct TUsageCase {
@@ -258,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{"both --to and --choice",
                    {"--to", "a@b", "--choice", "Sales", "s@b", "{script}"},
                    "either --to or --choice"},
-        TUsageCase{"unknown option", {"--to", "a@b", "--from", "x", "{script}"}, "--from"},
+        TUsageCase{"unknown option", {"--to", "a@b", "--phone", "x", "{script}"}, "--phone"},
         TUsageCase{"--to without its address", {"--to"}, "--to"},
         TUsageCase{"--choice without its address at the end", {"--choice", "Sales"}, "--choice"},
         TUsageCase{"--choice name left without address before --",
@@ -286,6 +347,20 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{
             "LF in --prefix", {"--to", "a@b", "--prefix", "[web]\n", "{script}"}, "--prefix"},
         TUsageCase{"LF in SCRIPT", {"--to", "a@b", "{script}\n.php"}, "SCRIPT"},
+        TUsageCase{"--per-hour over 10000",
+                   {"--to", "a@b", "--per-hour", "10001", "{script}"},
+                   "--per-hour: \"10001\" is not a whole number from 0 to 10000"},
+        TUsageCase{"--per-hour not a whole number",
+                   {"--to", "a@b", "--per-hour", "2.5", "{script}"},
+                   "--per-hour: \"2.5\""},
+        TUsageCase{
+            "--per-hour negative", {"--to", "a@b", "--per-hour", "-3", "{script}"}, "--per-hour"},
+        TUsageCase{"--per-hour without its number",
+                   {"--to", "a@b", "{script}", "--per-hour"},
+                   "--per-hour"},
+        TUsageCase{"--trap takes no value", {"--to", "a@b", "--trap=maybe", "{script}"}, "--trap"},
+        TUsageCase{"--from without its address", {"--to", "a@b", "{script}", "--from"}, "--from"},
+        TUsageCase{"--keep without its path", {"--to", "a@b", "{script}", "--keep"}, "--keep"},
         TUsageCase{"usage error with --snippet writes no snippet either",
                    {"--snippet", "{snippet}", "{script}"},
                    "--to"}));
