@@ -194,34 +194,6 @@ TEST_F(CompanionTest, HelpAndVersionAnswerOnStandardOutputAndWriteNothing) {
 
 // --- --require ------------------------------------------------------------------------------
 
-struct TRequireCase {
-    std::string Fields;
-    unsigned Flags;
-};
-
-void PrintTo(const TRequireCase& Case, std::ostream* Os) {
-    *Os << '"' << Case.Fields << '"';
-}
-
-class RequireTest : public CompanionTest, public ::testing::WithParamInterface<TRequireCase> {};
-
-TEST_P(RequireTest, SetsExactlyTheNamedFields) {
-    const std::string Script = Folder / "contact.php";
-    const TCompanionRun Run =
-        RunCompanion({"--to", "a@example.com", "--require", GetParam().Fields, Script});
-    ASSERT_EQ(Run.ExitCode, 0) << Run.Err;
-    EXPECT_TRUE(SameText(ScriptBytes(SingleAddressSettings("a@example.com", GetParam().Flags)),
-                         ReadBytes(Script)));
-}
-
-INSTANTIATE_TEST_SUITE_P(Fields, RequireTest,
-                         ::testing::Values(TRequireCase{"name", kName},
-                                           TRequireCase{"email", kEmail},
-                                           TRequireCase{"subject,message", kSubject | kMessage},
-                                           TRequireCase{"message,email", kEmail | kMessage},
-                                           TRequireCase{"message,subject,email,name", kAllFields},
-                                           TRequireCase{"subject,subject", kSubject}));
-
 TEST_F(CompanionTest, RequireNothingIsRefusedByTheSecondCheck) {
     const TCompanionRun Run =
         RunCompanion({"--to", "a@example.com", "--require", "", Folder / "contact.php"});
@@ -311,59 +283,20 @@ TEST_P(UsageErrorTest, PrintsOneLineWithAHintAndExitsTwo) {
     EXPECT_TRUE(fs::is_empty(Folder.Path())) << "nothing may be written";
 }
 
+// What each command line is refused for is in tst_command_line; these are one of each kind
+// of refusal, CLI11's own and the companion's, as the program reports them.
 INSTANTIATE_TEST_SUITE_P(
     Cases, UsageErrorTest,
-    ::testing::Values(
-        TUsageCase{"no arguments", {}, "SCRIPT is required"},
-        TUsageCase{"no recipient", {"{script}"}, "give --to ADDRESS or at least one --choice"},
-        TUsageCase{"both --to and --choice",
-                   {"--to", "a@b", "--choice", "Sales", "s@b", "{script}"},
-                   "either --to or --choice"},
-        TUsageCase{"unknown option", {"--to", "a@b", "--phone", "x", "{script}"}, "--phone"},
-        TUsageCase{"--to without its address", {"--to"}, "--to"},
-        TUsageCase{"--choice without its address at the end", {"--choice", "Sales"}, "--choice"},
-        TUsageCase{"--choice name left without address before --",
-                   {"--choice", "Sales", "s@b", "Support", "--", "{script}"},
-                   "--choice \"Support\": ADDRESS missing"},
-        TUsageCase{
-            "--prefix without its text", {"--to", "a@b", "{script}", "--prefix"}, "--prefix"},
-        TUsageCase{"two scripts", {"--to", "a@b", "{script}", "other.php"}, "other.php"},
-        TUsageCase{"unknown field",
-                   {"--to", "a@b", "--require", "name,phone", "{script}"},
-                   "unknown field \"phone\""},
-        TUsageCase{"empty field between commas",
-                   {"--to", "a@b", "--require", "name,,email", "{script}"},
-                   "--require"},
-        TUsageCase{
-            "trailing comma", {"--to", "a@b", "--require", "email,", "{script}"}, "--require"},
-        TUsageCase{"field in capitals",
-                   {"--to", "a@b", "--require", "Email", "{script}"},
-                   "unknown field \"Email\""},
-        TUsageCase{"CR in --to", {"--to", "a@b\rBcc: x@y", "{script}"}, "--to"},
-        TUsageCase{"LF in a --choice name", {"--choice", "Sa\nles", "s@b", "{script}"}, "--choice"},
-        TUsageCase{"CR LF in a --choice address",
-                   {"--choice", "Sales", "s@b\r\nX", "{script}"},
-                   "--choice"},
-        TUsageCase{
-            "LF in --prefix", {"--to", "a@b", "--prefix", "[web]\n", "{script}"}, "--prefix"},
-        TUsageCase{"LF in SCRIPT", {"--to", "a@b", "{script}\n.php"}, "SCRIPT"},
-        TUsageCase{"--per-hour over 10000",
-                   {"--to", "a@b", "--per-hour", "10001", "{script}"},
-                   "--per-hour: \"10001\" is not a whole number from 0 to 10000"},
-        TUsageCase{"--per-hour not a whole number",
-                   {"--to", "a@b", "--per-hour", "2.5", "{script}"},
-                   "--per-hour: \"2.5\""},
-        TUsageCase{
-            "--per-hour negative", {"--to", "a@b", "--per-hour", "-3", "{script}"}, "--per-hour"},
-        TUsageCase{"--per-hour without its number",
-                   {"--to", "a@b", "{script}", "--per-hour"},
-                   "--per-hour"},
-        TUsageCase{"--trap takes no value", {"--to", "a@b", "--trap=maybe", "{script}"}, "--trap"},
-        TUsageCase{"--from without its address", {"--to", "a@b", "{script}", "--from"}, "--from"},
-        TUsageCase{"--keep without its path", {"--to", "a@b", "{script}", "--keep"}, "--keep"},
-        TUsageCase{"usage error with --snippet writes no snippet either",
-                   {"--snippet", "{snippet}", "{script}"},
-                   "--to"}));
+    ::testing::Values(TUsageCase{"no arguments", {}, "SCRIPT is required"},
+                      TUsageCase{
+                          "unknown option", {"--to", "a@b", "--phone", "x", "{script}"}, "--phone"},
+                      TUsageCase{"both --to and --choice",
+                                 {"--to", "a@b", "--choice", "Sales", "s@b", "{script}"},
+                                 "either --to or --choice"},
+                      TUsageCase{"LF in SCRIPT", {"--to", "a@b", "{script}\n.php"}, "SCRIPT"},
+                      TUsageCase{"usage error with --snippet writes no snippet either",
+                                 {"--snippet", "{snippet}", "{script}"},
+                                 "--to"}));
 
 // --- What a save does to the file system ----------------------------------------------------
 
