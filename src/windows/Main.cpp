@@ -7,7 +7,6 @@
 #include "WindowLook.h"
 #include "ui_Main.h"
 
-#include <QTabBar>
 #include <QTextCursor>
 
 namespace brelvanto {
@@ -33,9 +32,8 @@ TForm1::TForm1(TDialogs& Dialogs) : Ui_(std::make_unique<Ui::TForm1>()), Dialogs
         SetNavyText(*Widget);
     }
     // "Form setup" and "Form code" are 150 pixels wide; "Protection" takes what is left of the
-    // strip, so that the strip never needs scroll arrows.
-    Ui_->PageControl1->tabBar()->setStyleSheet(
-        QStringLiteral("QTabBar::tab { width: 150px; } QTabBar::tab:last { width: 85px; }"));
+    // strip, which spans the pages' frames (385 pixels), so that it never needs scroll arrows.
+    Ui_->PageControl1->Strip().SetTabWidths(kTabWidth, kTabStripWidth);
     Ui_->Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setWindowTitle(kApplicationTitle);
     ShowStartValues();

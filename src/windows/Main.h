@@ -25,6 +25,8 @@ public:
     static inline const QString kStartAddress = QStringLiteral("you@example.com");
     static inline const QString kStartSummary =
         QStringLiteral("Sales <sales@example.com> Service<service@example.com>");
+    static constexpr int kTabWidth = 150;
+    static constexpr int kTabStripWidth = 385;
 
     explicit TForm1(TDialogs& Dialogs);
     ~TForm1() override;

@@ -4,8 +4,11 @@
 #include "Dialogs.h"
 #include "Main.h"
 #include "MultiEmails.h"
+#include "WindowIconPixels.h"
 
 #include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QScreen>
 
 namespace brelvanto {
@@ -26,15 +29,16 @@ TApplicationWindows::~TApplicationWindows() {
 void PrepareApplication(QApplication& App) {
     App.setApplicationName(QStringLiteral("brelvanto"));
     App.setDesktopFileName(QStringLiteral("org.brelvanto.Brelvanto"));
-    // Qt decodes every size added here when the icon is built, and on X11 sends all of them
-    // to the server (_NET_WM_ICON) when a window is shown: the 128 and 256 pixel files made
-    // up a tenth of start-up. Title bars and task bars use the small sizes, which the build
-    // compiles in (BRELVANTO_WINDOW_ICON_SIZES); the desktop menu and other large views take
-    // the installed icon theme's files by the desktop file name.
+    // The icon's pixels were decoded when the program was built: decoding the PNG files here
+    // took longer than anything else before the first window, most of it loading Qt's image
+    // plugins. Title bars and task bars use these small sizes (on X11 every size is sent to
+    // the server); the desktop menu and other large views take the installed icon theme's
+    // files by the desktop file name.
     QIcon Icon;
-    for (const int Size : {BRELVANTO_WINDOW_ICON_SIZES}) {
-        Icon.addFile(QStringLiteral(":/icons/org.brelvanto.Brelvanto-%1.png").arg(Size),
-                     QSize(Size, Size));
+    for (const TWindowIconPixels& Pixels : kWindowIconSizes) {
+        const QImage Image(reinterpret_cast<const uchar*>(Pixels.Pixels), Pixels.Size, Pixels.Size,
+                           Pixels.Size * 4, QImage::Format_ARGB32);
+        Icon.addPixmap(QPixmap::fromImage(Image));
     }
     App.setWindowIcon(Icon);
 }

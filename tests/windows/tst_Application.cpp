@@ -1,9 +1,13 @@
-// The application object's error box for failures that escape a handler, and its text.
+// The application object: its icon, and its error box for failures that escape a handler.
 
 #include "Application.h"
 #include "FileError.h"
 #include "ScriptedDialogs.h"
+#include "Startup.h"
 
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QTest>
 
 using namespace brelvanto;
@@ -72,6 +76,40 @@ private slots:
         QEvent Next(QEvent::Type(QEvent::User + 2));
         QCoreApplication::sendEvent(&Failing, &Next);
         QCOMPARE(TheDialogs->ApplicationErrors.size(), qsizetype(1));
+    }
+
+    // The icon's pixels are prepared when the program is built; they must be those of the
+    // icon files, in every size the icon has.
+    void windowIconHasThePixelsOfTheIconFiles() {
+        PrepareApplication(*qApp);
+        const QIcon Icon = QApplication::windowIcon();
+        const QList<QSize> Expected{QSize(16, 16), QSize(32, 32), QSize(48, 48), QSize(64, 64)};
+        QCOMPARE(Icon.availableSizes(), Expected);
+        for (const QSize& Size : Expected) {
+            const QString File =
+                QStringLiteral(BRELVANTO_ICON_DIR "/org.brelvanto.Brelvanto-%1.png")
+                    .arg(Size.width());
+            const QImage FromFile(File);
+            QVERIFY2(!FromFile.isNull(), qPrintable(File));
+            // Both through a pixmap, as the window system gets them.
+            const QImage Want =
+                QPixmap::fromImage(FromFile).toImage().convertToFormat(QImage::Format_ARGB32);
+            const QImage Got = Icon.pixmap(Size).toImage().convertToFormat(QImage::Format_ARGB32);
+            QCOMPARE(Got.size(), Size);
+            // Pixels only: an image read from a file also carries the file's colour space, which
+            // nothing that draws the icon uses.
+            for (int Y = 0; Y < Size.height(); ++Y) {
+                for (int X = 0; X < Size.width(); ++X) {
+                    QVERIFY2(Got.pixel(X, Y) == Want.pixel(X, Y),
+                             qPrintable(QStringLiteral("%1 at %2,%3: %4, not %5")
+                                            .arg(File)
+                                            .arg(X)
+                                            .arg(Y)
+                                            .arg(Got.pixel(X, Y), 8, 16)
+                                            .arg(Want.pixel(X, Y), 8, 16)));
+                }
+            }
+        }
     }
 
     void failureOfAnyKindIsCaught() {
