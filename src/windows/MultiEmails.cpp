@@ -69,8 +69,9 @@ public:
 
 TForm2::TForm2(TForm1& Form1, TDialogs& Dialogs)
     // The window kind and font are set before the controls exist: setting either afterwards
-    // goes over every control again.
-    : QWidget(&Form1,
+    // goes over every control again. The window has no parent: one owned by the main window
+    // would always stay in front of it and cover its controls.
+    : QWidget(nullptr,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       Ui_(std::make_unique<Ui::TForm2>()), Form1_(Form1), Dialogs_(Dialogs) {
     setFont(WindowFont());
@@ -113,6 +114,8 @@ std::vector<TRecipient> TForm2::ReadRecipients() const {
 }
 
 void TForm2::ShowWindow() {
+    // A window the operator minimised comes back too: show() alone leaves it minimised.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();

@@ -22,13 +22,15 @@ class TForm1;
 class TForm2 : public QWidget {
     Q_OBJECT
 public:
-    // The main window is the window's parent: Form2 stays in front of it and goes with it.
+    // A top-level window beside the main window, not owned by it: whichever of the two the
+    // operator used last is in front.
     TForm2(TForm1& Form1, TDialogs& Dialogs);
     ~TForm2() override;
 
     std::vector<TRecipient> ReadRecipients() const;
 
-    // Shows the window without a modal loop and brings it to the front.
+    // Shows the window without a modal loop, also when it was minimised, and brings it to the
+    // front.
     void ShowWindow();
 
     // Event handlers, named after the control and the event.

@@ -16,7 +16,7 @@ namespace brelvanto {
 TApplicationWindows::TApplicationWindows() = default;
 TApplicationWindows::TApplicationWindows(TApplicationWindows&&) noexcept = default;
 TApplicationWindows& TApplicationWindows::operator=(TApplicationWindows&& Other) noexcept {
-    // Form2 lives inside Form1 and must go first.
+    // Form2 refers to Form1 and must go first.
     Form2 = std::move(Other.Form2);
     Form1 = std::move(Other.Form1);
     return *this;

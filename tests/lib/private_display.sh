@@ -1,12 +1,16 @@
 # Sourced by the scripts that drive the desktop program on an X display of their own.
 # Makes a scratch folder $WORK, starts Xvfb on a free display number and exports DISPLAY;
-# on exit the program started as $APP_PID, Xvfb and the scratch folder are removed.
+# on exit the program started as $APP_PID, the window manager, Xvfb and the scratch folder are
+# removed. start_window_manager puts openbox on the display, for scripts that need windows
+# decorated, stacked and minimised as on a desktop.
 
 WORK=$(mktemp -d)
 XVFB_PID=""
 APP_PID=""
+WM_PID=""
 cleanup() {
   [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
+  [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null || true
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
   rm -rf "$WORK"
 }
@@ -23,3 +27,17 @@ if [ ! -s "$WORK/display" ]; then
 fi
 export DISPLAY=":$(head -n1 "$WORK/display")"
 unset WAYLAND_DISPLAY
+
+start_window_manager() {
+  command -v openbox >/dev/null || { echo "FAIL: openbox is missing" >&2; exit 1; }
+  openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+  WM_PID=$!
+  # openbox announces itself on the root window once it manages windows.
+  for _ in $(seq 100); do
+    [[ "$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null)" == *'window id #'* ]] && return 0
+    sleep 0.1
+  done
+  echo "FAIL: openbox did not start" >&2
+  cat "$WORK/openbox.log" >&2
+  exit 1
+}

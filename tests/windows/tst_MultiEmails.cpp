@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWindow>
 
 using namespace brelvanto;
 
@@ -81,6 +82,11 @@ private slots:
         QCOMPARE(W().minimumSize(), QSize(311, 231));
         QCOMPARE(W().maximumSize(), QSize(311, 231));
         QCOMPARE(W().pos(), QPoint(477, 438));
+        // A top-level window of its own, not owned by the main window: a window owned by
+        // another always stays in front of it.
+        QVERIFY(W().parentWidget() == nullptr);
+        QVERIFY(W().windowHandle() != nullptr);
+        QVERIFY(W().windowHandle()->transientParent() == nullptr);
         QCOMPARE(List()->headerItem()->text(0), QStringLiteral("Name (description)"));
         QCOMPARE(List()->headerItem()->text(1), QStringLiteral("Email address"));
         QCOMPARE(List()->header()->sectionSize(0), 110);
@@ -314,6 +320,16 @@ private slots:
         QCOMPARE(Rows(List()), (QStringList{QStringLiteral("Sales|sales@example.com"),
                                             QStringLiteral("Service|service@example.com"),
                                             QStringLiteral("Press|press@example.com")}));
+    }
+
+    void editBringsTheWindowBack() {
+        W().setWindowState(W().windowState() | Qt::WindowMinimized);
+        QVERIFY(W().isMinimized());
+        Click(Control<QToolButton>(F->Form1(), "SpeedButton1"));
+        QVERIFY(W().isVisible());
+        QVERIFY(!W().isMinimized());
+        QCOMPARE(W().pos(), QPoint(477, 438));
+        QTRY_VERIFY(W().isActiveWindow());
     }
 
     void aBuildAfterDeletingEverythingStopsAtTheFirstCheck() {
