@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -20,6 +21,15 @@ void ShowErrorBox(const QString& Title, const QString& Text) {
     QMessageBox Box(QMessageBox::Critical, Title, Text, QMessageBox::Ok);
     Box.setTextFormat(Qt::PlainText);
     Box.exec();
+}
+
+// The folder itself when it exists, otherwise the nearest folder above it that does.
+QString NearestFolder(const QString& Folder) {
+    QString Candidate = QDir::cleanPath(QDir(Folder).absolutePath());
+    while (!QFileInfo(Candidate).isDir() && !QDir(Candidate).isRoot()) {
+        Candidate = QFileInfo(Candidate).path();
+    }
+    return Candidate;
 }
 
 } // namespace
@@ -70,8 +80,12 @@ std::optional<QString> TQtDialogs::SaveFileName(const TSaveFileRequest& Request)
     Dialog.setNameFilter(Request.Filter);
     Dialog.setDefaultSuffix(Request.DefaultSuffix);
     const QFileInfo Proposed(Request.ProposedPath);
-    Dialog.setDirectory(Proposed.absolutePath());
-    Dialog.selectFile(Proposed.fileName());
+    const QString Folder = NearestFolder(Proposed.absolutePath());
+    Dialog.setDirectory(Folder);
+    // Of a path whose folder is gone (the last save may have failed for just that reason) the
+    // name field holds the rest below the folder shown, so that taking the proposal names that
+    // path and no other. (Given a whole path, Qt's dialog would open some other folder.)
+    Dialog.selectFile(QDir(Folder).relativeFilePath(Proposed.absoluteFilePath()));
     if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }

@@ -190,21 +190,50 @@ private slots:
         QCOMPARE(*Chosen, QDir(Folder.path()).absoluteFilePath(Saved));
     }
 
+    // The dialog proposes the last path chosen, also one whose save failed: in its own folder
+    // where that exists, otherwise in the nearest folder above it that does, with the rest of
+    // the path in the name field. Taken as proposed, it gives back that very path.
+    void saveDialogStartsFromTheLastPath_data() {
+        QTest::addColumn<QString>("Last");
+        QTest::addColumn<QString>("Shown");
+        QTest::addColumn<QString>("Named");
+        const auto Row = [](const char* Name, const char* Last, const char* Shown,
+                            const char* Named) {
+            QTest::newRow(Name) << QString::fromLatin1(Last) << QString::fromLatin1(Shown)
+                                << QString::fromLatin1(Named);
+        };
+        Row("folder exists", "site.php", ".", "site.php");
+        Row("folder missing", "gone/site.php", ".", "gone/site.php");
+        Row("two folders missing", "gone/deeper/site.php", ".", "gone/deeper/site.php");
+        Row("folder is a regular file", "plain/site.php", ".", "plain/site.php");
+        Row("missing folder in an existing one", "sub/gone/site.php", "sub", "gone/site.php");
+    }
     void saveDialogStartsFromTheLastPath() {
+        QFETCH(QString, Last);
+        QFETCH(QString, Shown);
+        QFETCH(QString, Named);
         QTemporaryDir Folder;
-        const QString Last = QDir(Folder.path()).absoluteFilePath(QStringLiteral("site.php"));
+        const QDir Root(Folder.path());
+        QVERIFY(Root.mkdir(QStringLiteral("sub")));
+        QFile Plain(Root.filePath(QStringLiteral("plain")));
+        QVERIFY(Plain.open(QIODevice::WriteOnly));
+        Plain.close();
+        const QString LastPath = Root.absoluteFilePath(Last);
+
         QString Directory, Proposed;
         WhenOpen<QFileDialog>([&](QFileDialog* Dialog) {
             Directory = Dialog->directory().absolutePath();
-            Proposed = Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
-            Dialog->reject();
+            auto* Name = Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            Proposed = Name->text();
+            QTest::keyClick(Name, Qt::Key_Return);
         });
         const std::optional<QString> Chosen = Dialogs.SaveFileName(
-            {QStringLiteral("PHP Files (*.php)"), QStringLiteral("php"), Last});
+            {QStringLiteral("PHP Files (*.php)"), QStringLiteral("php"), LastPath});
         QVERIFY(Handled);
-        QVERIFY(!Chosen.has_value());
-        QCOMPARE(Directory, QDir(Folder.path()).absolutePath());
-        QCOMPARE(Proposed, QStringLiteral("site.php"));
+        QCOMPARE(Directory, QDir(Root.absoluteFilePath(Shown)).absolutePath());
+        QCOMPARE(Proposed, Named);
+        QVERIFY(Chosen.has_value());
+        QCOMPARE(*Chosen, LastPath);
     }
 };
 
