@@ -119,12 +119,8 @@ if [ $STARTUP = 1 ]; then
   # Start-up is measured on a real X server (Xvfb): the window is mapped, the server sends the
   # expose, and Qt paints in answer, as on a desktop. QT_QPA_PLATFORM=offscreen is measured too,
   # but it exposes a window the moment it is shown and has no server to talk to.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$OUT/display" 2>"$OUT/xvfb.log" &
-  XVFB_PID=$!
-  for _ in $(seq 50); do [ -s "$OUT/display" ] && break; sleep 0.1; done
-  [ -s "$OUT/display" ] || { echo "run-all.sh: Xvfb did not start" >&2; exit 1; }
-  DISPLAY=:$(cat "$OUT/display")
-  export DISPLAY
+  source "$HERE/../tests/lib/xvfb.sh"
+  start_xvfb "$OUT"
   for platform in xcb offscreen; do
     echo "== start-up on $platform (hyperfine, /usr/bin/time)" >&2
     export QT_QPA_PLATFORM=$platform

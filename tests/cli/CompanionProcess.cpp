@@ -1,5 +1,10 @@
 #include "CompanionProcess.h"
 
+#include "FormSnippet.h"
+#include "MailScript.h"
+#include "ScriptFile.h"
+#include "TextLines.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -111,6 +116,14 @@ TCompanionRun RunCompanion(const std::vector<std::string>& Args, const TCompanio
     }
     Run.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
     return Run;
+}
+
+std::string ScriptBytes(const TBuildSettings& Settings) {
+    return JoinScriptLines(BuildMailScript(Settings));
+}
+
+std::string SnippetText(const TBuildSettings& Settings, const std::string& FileName) {
+    return JoinLines(BuildFormSnippet(Settings, FileName), "\n");
 }
 
 } // namespace brelvanto::test

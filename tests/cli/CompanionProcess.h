@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BuildSettings.h"
+
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -22,5 +24,10 @@ struct TCompanionOptions {
 // Runs brelvanto-build with these arguments and waits for it to end.
 TCompanionRun RunCompanion(const std::vector<std::string>& Args,
                            const TCompanionOptions& Options = {});
+
+// What the companion gives for these settings: the bytes of the script file, and the snippet
+// as it prints it for a script named FileName.
+std::string ScriptBytes(const TBuildSettings& Settings);
+std::string SnippetText(const TBuildSettings& Settings, const std::string& FileName);
 
 } // namespace brelvanto::test

@@ -31,18 +31,6 @@ namespace fs = std::filesystem;
 const std::string kNoFlagRefusal =
     "You must have at least one 'validation' ticked, preferbly there email address";
 
-std::string ScriptBytes(const TBuildSettings& S) {
-    return JoinScriptLines(BuildMailScript(S));
-}
-
-std::string SnippetText(const TBuildSettings& S, const std::string& FileName) {
-    std::string Text;
-    for (const std::string& Line : BuildFormSnippet(S, FileName)) {
-        Text += Line + "\n";
-    }
-    return Text;
-}
-
 // Every name under a folder, hidden ones included, with the bytes of each regular file: a
 // left-behind temporary file or a changed old file shows up as a difference.
 std::map<std::string, std::string> Contents(const std::string& Folder) {

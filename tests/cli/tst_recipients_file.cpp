@@ -25,14 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-std::string SnippetText(const TBuildSettings& S, const std::string& FileName) {
-    std::string Text;
-    for (const std::string& Line : BuildFormSnippet(S, FileName)) {
-        Text += Line + "\n";
-    }
-    return Text;
-}
-
 std::string UsageLine(const std::string& Message) {
     return "brelvanto-build: " + Message + " (see brelvanto-build --help)\n";
 }

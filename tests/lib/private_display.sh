@@ -4,6 +4,8 @@
 # removed. start_window_manager puts openbox on the display, for scripts that need windows
 # decorated, stacked and minimised as on a desktop.
 
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+
 WORK=$(mktemp -d)
 XVFB_PID=""
 APP_PID=""
@@ -16,17 +18,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display number and writes it to the given descriptor.
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$WORK/display" 2>"$WORK/xvfb.log" &
-XVFB_PID=$!
-for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-if [ ! -s "$WORK/display" ]; then
-  echo "FAIL: Xvfb did not start" >&2
-  cat "$WORK/xvfb.log" >&2
-  exit 1
-fi
-export DISPLAY=":$(head -n1 "$WORK/display")"
-unset WAYLAND_DISPLAY
+start_xvfb "$WORK" || exit 1
 
 start_window_manager() {
   command -v openbox >/dev/null || { echo "FAIL: openbox is missing" >&2; exit 1; }

@@ -17,41 +17,18 @@ BINARY=$(realpath "$1")
 OUT=${2:-build/screenshots}
 mkdir -p "$OUT"
 OUT=$(realpath "$OUT")
-for tool in Xvfb xdotool import; do
+for tool in Xvfb xdotool import python3; do
   command -v "$tool" >/dev/null || { echo "$0: $tool is missing" >&2; exit 1; }
 done
 
 source "$(dirname "$0")/../lib/private_display.sh"
+source "$(dirname "$0")/../lib/drive_windows.sh"
 export QT_QPA_PLATFORM=xcb
 
-# Waits (at most 10 s) for a window whose title matches the regular expression; prints its id.
-wait_window() {
-  local id
-  for _ in $(seq 100); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -n1 || true)
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    sleep 0.1
-  done
-  echo "$0: no window titled like '$1' appeared" >&2
-  return 1
-}
-wait_gone() {
-  for _ in $(seq 100); do
-    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  echo "$0: window '$1' did not close" >&2
-  return 1
-}
 shot() {
   sleep 0.4
   import -window "$1" "$OUT/$2.png"
   echo "$OUT/$2.png"
-}
-# Clicks at a point of a window's client area.
-click() {
-  xdotool mousemove --window "$1" "$2" "$3" click 1
-  sleep 0.2
 }
 # Answers the modal box just opened: replaces the text of its field, if a text is given, and
 # presses Return.
@@ -69,13 +46,6 @@ cd "$WORK"
 "$BINARY" >"$WORK/app.log" 2>&1 &
 APP_PID=$!
 MAIN=$(wait_window '^Brelvanto $')
-
-# Points in the main window's client area: the pages of the tab control start at about
-# (10, 31); the controls sit at their fixed places on them.
-TAB_CODE="230 19"; TAB_SETUP="80 19"; TAB_PROTECTION="350 19"
-BUILD="82 391"; SELECT_COPY="202 392"
-CHOICE="42 127"; SINGLE="42 71"; EDIT="318 146"
-ADD="60 203"; DELETE="156 203"; CLOSE="252 203"
 
 shot "$MAIN" 01-main-form-setup
 
@@ -123,8 +93,8 @@ shot "$MAIN" 08-main-with-summary
 
 # The protections, one ticked, and a sender address typed in.
 click "$MAIN" $TAB_PROTECTION
-click "$MAIN" 40 67
-click "$MAIN" 200 297
+click "$MAIN" $MAIN_CheckBox5
+click "$MAIN" $MAIN_Edit4
 xdotool type --delay 5 -- "forms@example.com"
 shot "$MAIN" 10-main-protection
 click "$MAIN" $TAB_SETUP
@@ -149,7 +119,7 @@ sleep 0.3
 
 # The program is still running; Quit ends it.
 kill -0 "$APP_PID"
-click "$MAIN" 322 391
+click "$MAIN" $QUIT
 for _ in $(seq 50); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$APP_PID" 2>/dev/null; then echo "$0: Quit did not end the program" >&2; exit 1; fi
 wait "$APP_PID"

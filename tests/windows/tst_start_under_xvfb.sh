@@ -7,11 +7,12 @@
 set -euo pipefail
 
 BINARY=$1
-for tool in Xvfb xdotool xprop; do
+for tool in Xvfb xdotool xprop python3; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing" >&2; exit 1; }
 done
 
 source "$(dirname "$0")/../lib/private_display.sh"
+source "$(dirname "$0")/../lib/drive_windows.sh"
 fail() {
   echo "FAIL: $*" >&2
   [ -f "$WORK/app.log" ] && sed 's/^/  program: /' "$WORK/app.log" >&2
@@ -20,19 +21,10 @@ fail() {
 
 unset QT_QPA_PLATFORM
 
-wait_window() {
-  for _ in $(seq 150); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-
 cd "$WORK"
 "$BINARY" >"$WORK/app.log" 2>&1 &
 APP_PID=$!
-MAIN=$(wait_window '^Brelvanto $') || fail "no window titled \"Brelvanto \" appeared within 15 s"
+MAIN=$(wait_window '^Brelvanto $') || fail "no main window"
 echo "main window $MAIN appeared"
 
 eval "$(xdotool getwindowgeometry --shell "$MAIN")"
@@ -43,14 +35,13 @@ has_icon() { [[ "$(xprop -id "$MAIN" _NET_WM_ICON 2>/dev/null)" == *'_NET_WM_ICO
 for _ in $(seq 50); do has_icon && break; sleep 0.1; done
 has_icon || fail "the window has no icon"
 
-# "Choice of addresses", then "Edit" (points in the client area, on the first tab).
-xdotool mousemove --window "$MAIN" 42 127 click 1
-sleep 0.3
-xdotool mousemove --window "$MAIN" 318 146 click 1
+# "Choice of addresses", then "Edit".
+click "$MAIN" $CHOICE
+sleep 0.1
+click "$MAIN" $EDIT
 wait_window '^Manage emails$' >/dev/null || fail "\"Edit\" did not show Manage emails"
 
-# Quit.
-xdotool mousemove --window "$MAIN" 322 391 click 1
+click "$MAIN" $QUIT
 for _ in $(seq 100); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$APP_PID" 2>/dev/null && fail "Quit did not end the program within 10 s"
 set +e

@@ -8,11 +8,12 @@
 set -euo pipefail
 
 BINARY=$1
-for tool in Xvfb openbox xdotool xprop; do
+for tool in Xvfb openbox xdotool xprop python3; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing" >&2; exit 1; }
 done
 
 source "$(dirname "$0")/../lib/private_display.sh"
+source "$(dirname "$0")/../lib/drive_windows.sh"
 fail() {
   echo "FAIL: $*" >&2
   [ -f "$WORK/app.log" ] && sed 's/^/  program: /' "$WORK/app.log" >&2
@@ -22,14 +23,6 @@ fail() {
 unset QT_QPA_PLATFORM
 start_window_manager
 
-wait_window() {
-  for _ in $(seq 150); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
 # The window openbox keeps in front of all others, as a decimal id like xdotool's.
 front_window() {
   local last
@@ -52,19 +45,14 @@ wait_state() {
   done
   return 1
 }
-click() {
-  xdotool mousemove --window "$1" "$2" "$3" click 1
-  sleep 0.3
-}
 
 cd "$WORK"
 "$BINARY" >"$WORK/app.log" 2>&1 &
 APP_PID=$!
-MAIN=$(wait_window '^Brelvanto $') || fail "no window titled \"Brelvanto \" appeared within 15 s"
+MAIN=$(wait_window '^Brelvanto $') || fail "no main window"
 
-# "Choice of addresses", then "Edit" (points in the main window's client area).
-EDIT="318 146"
-click "$MAIN" 42 127
+# "Choice of addresses", then "Edit".
+click "$MAIN" $CHOICE
 click "$MAIN" $EDIT
 EMAILS=$(wait_window '^Manage emails$') || fail "\"Edit\" did not show Manage emails"
 wait_front "$EMAILS" || fail "Manage emails did not come to the front when shown"
@@ -102,7 +90,7 @@ wait_front "$EMAILS" || fail "\"Edit\" did not bring the restored Manage emails 
 
 # Quit still ends the program while Manage emails is open.
 click "$MAIN" 3 200
-click "$MAIN" 322 391
+click "$MAIN" $QUIT
 for _ in $(seq 100); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$APP_PID" 2>/dev/null && fail "Quit did not end the program within 10 s"
 set +e
