@@ -4,7 +4,8 @@
 //   bench_companion_floor [--durable] SCRIPT_BYTES SNIPPET_BYTES SCRIPT [ARG...]
 //
 // SCRIPT_BYTES and SNIPPET_BYTES hold the bytes; SCRIPT is written over. Further arguments are
-// ignored: they let the floor receive the same command line as the run it stands beside.
+// ignored: they let the floor receive the same command line as the run it stands beside. Only
+// "--recipients FILE" among them is acted on: FILE is read whole, as a run must read it.
 // With --durable the script is written the way brelvanto-build must write it, whole or not at
 // all: a new file beside it, flushed to disk, renamed over it, the folder flushed too.
 
@@ -68,6 +69,11 @@ int main(int Argc, char** Argv) {
     const std::string Script = ReadAll(Argv[1]);
     const std::string Snippet = ReadAll(Argv[2]);
     const std::string Path = Argv[3];
+    for (int I = 4; I + 1 < Argc; ++I) {
+        if (std::string(Argv[I]) == "--recipients") {
+            ReadAll(Argv[I + 1]);
+        }
+    }
     if (Durable) {
         const std::string Temporary = Path + ".new";
         const int Fd = open(Temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -8,6 +8,10 @@
 # (the bench_smoke test does that); its figures mean nothing. --no-startup leaves out the
 # start-up measurement, for a tree built without the desktop program.
 #
+# Start-up is judged against bench_same_widgets, the same widgets made in plain code; the bare
+# window is printed beside it. Instructions are counted with callgrind, which does not depend
+# on how busy the machine is.
+#
 # Needs hyperfine, /usr/bin/time, valgrind, Xvfb and python3. The raw results stay in the
 # folder named at the end.
 set -euo pipefail
@@ -37,7 +41,7 @@ for tool in hyperfine valgrind callgrind_annotate python3 Xvfb; do
 done
 [ -x /usr/bin/time ] || { echo "run-all.sh: /usr/bin/time is missing" >&2; exit 1; }
 programs=(bench_generator bench_generator_count bench_companion_floor bench_exec_args)
-[ $STARTUP = 1 ] && programs+=(bench_startup bench_bare_window)
+[ $STARTUP = 1 ] && programs+=(bench_startup bench_bare_window bench_same_widgets)
 for program in "${programs[@]}"; do
   [ -x "$BENCH/$program" ] || { echo "run-all.sh: $BENCH/$program is not built" >&2; exit 1; }
 done
@@ -115,30 +119,95 @@ print(" ".join(shlex.quote(line.rstrip("\n")) for line in open(sys.argv[1])))' "
     -n companion "$run" -n floor "$floor" -n durable-floor "$durable" >"$OUT/companion$n.log"
 done
 
+# Instructions of one whole process (callgrind). A program that forks leaves a second file for
+# the child, which repeats the parent's counts up to the fork; only the file named after the
+# process started here is counted.
+count_instructions() {
+  local name=$1 pid
+  shift
+  valgrind --tool=callgrind --callgrind-out-file="$OUT/instructions-$name.%p" "$@" \
+    >/dev/null 2>"$OUT/instructions-$name.log" &
+  pid=$!
+  wait "$pid"
+  sed -n 's/^\(summary\|totals\): *\([0-9]*\).*/\2/p' "$OUT/instructions-$name.$pid" | head -n1 \
+    >"$OUT/instructions-$name.txt"
+  [ -s "$OUT/instructions-$name.txt" ] \
+    || { echo "run-all.sh: no instruction count for $name" >&2; exit 1; }
+}
+
+echo "== companion, 5000 recipients from a file (hyperfine, callgrind)" >&2
+# The same 5,000 recipients as a --recipients file: the floor reads that file too.
+list=$OUT/recipients5000.txt
+for ((i = 1; i <= 5000; i++)); do
+  printf 'Recipient %d\trecipient%d@example.com\n' "$i" "$i"
+done >"$list"
+mkdir "$OUT/from-file"
+"$COMPANION" --recipients "$list" "$OUT/from-file/reference5000.php" \
+  >"$OUT/from-file/reference5000.html"
+cmp -s "$OUT/reference5000.php" "$OUT/from-file/reference5000.php" \
+  && cmp -s "$OUT/reference5000.html" "$OUT/from-file/reference5000.html" \
+  || { echo "run-all.sh: --recipients does not write what the same --choice list writes" >&2; exit 1; }
+bytes="$OUT/reference5000.php $OUT/reference5000.html"
+hyperfine -N "${HF_ARGS[@]}" --export-json "$OUT/companion-file.json" \
+  -n companion "$COMPANION --recipients $list $OUT/run-file.php" \
+  -n floor "$BENCH/bench_companion_floor $bytes $OUT/run-file.php --recipients $list" \
+  -n durable-floor "$BENCH/bench_companion_floor --durable $bytes $OUT/run-file.php --recipients $list" \
+  >"$OUT/companion-file.log"
+# One command line may be that long; only one string of it may not. valgrind takes it directly.
+mapfile -t choice_args <"$OUT/args5000.txt"
+count_instructions companion-choice "$COMPANION" "$OUT/cg-choice.php" "${choice_args[@]}"
+count_instructions companion-file "$COMPANION" --recipients "$list" "$OUT/cg-file.php"
+count_instructions floor-choice "$BENCH/bench_companion_floor" $bytes "$OUT/cg-floor.php" \
+  "${choice_args[@]}"
+count_instructions floor-file "$BENCH/bench_companion_floor" $bytes "$OUT/cg-floor.php" \
+  --recipients "$list"
+
 if [ $STARTUP = 1 ]; then
   # Start-up is measured on a real X server (Xvfb): the window is mapped, the server sends the
   # expose, and Qt paints in answer, as on a desktop. QT_QPA_PLATFORM=offscreen is measured too,
   # but it exposes a window the moment it is shown and has no server to talk to.
   source "$HERE/../tests/lib/xvfb.sh"
   start_xvfb "$OUT"
+  # The same-widgets floor must make the widgets the windows hold, or its ratio means nothing.
+  export QT_QPA_PLATFORM=xcb
+  "$BENCH/bench_startup" --widgets >"$OUT/widgets-startup.txt"
+  "$BENCH/bench_same_widgets" --widgets >"$OUT/widgets-floor.txt"
+  if ! diff -u "$OUT/widgets-startup.txt" "$OUT/widgets-floor.txt" >"$OUT/widgets.diff"; then
+    cat "$OUT/widgets.diff" >&2
+    echo "run-all.sh: bench_same_widgets no longer makes the widgets the windows hold" \
+      "(- the windows, + the floor); change bench/bench_same_widgets.cpp to match" >&2
+    exit 1
+  fi
+  startup_names=(startup same-widgets bare-window bare-window-text)
+  startup_cmd() {
+    case $1 in
+      startup) cmd=("$BENCH/bench_startup") ;;
+      same-widgets) cmd=("$BENCH/bench_same_widgets") ;;
+      bare-window) cmd=("$BENCH/bench_bare_window") ;;
+      bare-window-text) cmd=("$BENCH/bench_bare_window" --text) ;;
+    esac
+  }
   for platform in xcb offscreen; do
     echo "== start-up on $platform (hyperfine, /usr/bin/time)" >&2
     export QT_QPA_PLATFORM=$platform
     hyperfine -N "${HF_ARGS[@]}" --export-json "$OUT/startup-$platform.json" \
       -n startup "$BENCH/bench_startup" \
+      -n same-widgets "$BENCH/bench_same_widgets" \
       -n bare-window "$BENCH/bench_bare_window" \
       -n bare-window-text "$BENCH/bench_bare_window --text" >"$OUT/startup-$platform.log"
-    for name in startup bare-window bare-window-text; do
-      case $name in
-        startup) cmd=("$BENCH/bench_startup") ;;
-        bare-window) cmd=("$BENCH/bench_bare_window") ;;
-        bare-window-text) cmd=("$BENCH/bench_bare_window" --text) ;;
-      esac
+    for name in "${startup_names[@]}"; do
+      startup_cmd "$name"
       for ((i = 0; i < RSS_RUNS; i++)); do
         /usr/bin/time -f %M -o "$OUT/rss.one" "${cmd[@]}" 2>/dev/null
         cat "$OUT/rss.one" >>"$OUT/rss-$platform-$name.txt"
       done
     done
+  done
+  echo "== start-up instructions on Xvfb (callgrind)" >&2
+  export QT_QPA_PLATFORM=xcb
+  for name in "${startup_names[@]}"; do
+    startup_cmd "$name"
+    count_instructions "startup-$name" "${cmd[@]}"
   done
 fi
 

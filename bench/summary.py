@@ -107,21 +107,41 @@ def ms(r):
     return f"{r['mean'] * 1000:.2f} ± {r['stddev'] * 1000 if r['stddev'] else 0:.2f} ms"
 
 
+def instructions(name):
+    with open(os.path.join(OUT, f"instructions-{name}.txt")) as f:
+        return int(f.read().split()[0])
+
+
+def millions(count):
+    return f"{count / 1e6:.1f} M"
+
+
 def companion_table():
     rows = []
-    for n, target in ((3, 1.3), (5000, 1.5)):
-        r = hyperfine(os.path.join(OUT, f"companion{n}.json"))
+    for label, name, target in (("3", "companion3", 1.3), ("5000", "companion5000", 1.5),
+                                ("5000, file", "companion-file", 1.5)):
+        r = hyperfine(os.path.join(OUT, f"{name}.json"))
         c, f, d = r["companion"], r["floor"], r["durable-floor"]
-        rows.append([n, ms(c), ms(f), ms(d), f"{c['mean'] / f['mean']:.2f}",
+        rows.append([label, ms(c), ms(f), ms(d), f"{c['mean'] / f['mean']:.2f}",
                      f"{c['mean'] / d['mean']:.2f}", f"<= {target}"])
-    table("brelvanto-build, a whole run, beside a process writing the same bytes (hyperfine, mean)",
+    table("brelvanto-build, a whole run, beside a process writing the same bytes (hyperfine, mean;"
+          " \"file\": --recipients FILE, and the floor reads that file)",
           ["recipients", "companion", "floor", "durable floor", "ratio", "vs durable", "target"],
           rows)
+    rows = []
+    for label, kind in (("5000, --choice", "choice"), ("5000, file", "file")):
+        c, f = instructions(f"companion-{kind}"), instructions(f"floor-{kind}")
+        rows.append([label, millions(c), millions(f), f"{c / f:.2f}"])
+    table("brelvanto-build, instructions of the whole process (callgrind)",
+          ["recipients", "companion", "floor", "ratio"], rows)
 
 
 def rss(platform, name):
     with open(os.path.join(OUT, f"rss-{platform}-{name}.txt")) as f:
         return statistics.median(int(x) for x in f.read().split())
+
+
+STARTUP_NAMES = ("startup", "same-widgets", "bare-window", "bare-window-text")
 
 
 def startup_table():
@@ -131,18 +151,21 @@ def startup_table():
         if not os.path.exists(path):
             return
         r = hyperfine(path)
-        s, b, t = r["startup"], r["bare-window"], r["bare-window-text"]
-        rs, rb, rt = rss(platform, "startup"), rss(platform, "bare-window"), rss(platform,
-                                                                               "bare-window-text")
+        s, w, b, t = (r[name] for name in STARTUP_NAMES)
+        rs, rw, rb, rt = (rss(platform, name) for name in STARTUP_NAMES)
         label = "Xvfb" if platform == "xcb" else "offscreen"
-        rows.append([label, "time", ms(s), ms(b), ms(t), f"{s['mean'] / b['mean']:.2f}",
-                     f"{s['mean'] / t['mean']:.2f}"])
-        rows.append([label, "peak RSS", f"{rs / 1024:.1f} MiB", f"{rb / 1024:.1f} MiB",
-                     f"{rt / 1024:.1f} MiB", f"{rs / rb:.2f}", f"{rs / rt:.2f}"])
-    table("Start-up (both windows created, main window shown and exposed, exit) beside a bare "
-          "window (target: ratio <= 1.1)",
-          ["display", "measure", "start-up", "bare window", "bare + text", "ratio",
-           "vs bare + text"], rows)
+        rows.append([label, "time", ms(s), ms(w), ms(b), ms(t), f"{s['mean'] / w['mean']:.3f}",
+                     f"{s['mean'] / b['mean']:.2f}"])
+        rows.append([label, "peak RSS", f"{rs / 1024:.1f} MiB", f"{rw / 1024:.1f} MiB",
+                     f"{rb / 1024:.1f} MiB", f"{rt / 1024:.1f} MiB", f"{rs / rw:.3f}",
+                     f"{rs / rb:.2f}"])
+    s, w, b, t = (instructions(f"startup-{name}") for name in STARTUP_NAMES)
+    rows.append(["Xvfb", "instructions", millions(s), millions(w), millions(b), millions(t),
+                 f"{s / w:.3f}", f"{s / b:.2f}"])
+    table("Start-up (both windows created, main window shown and exposed, exit) beside the same "
+          "widgets in plain code (target: ratio <= 1.05) and a bare window",
+          ["display", "measure", "start-up", "same widgets", "bare window", "bare + text",
+           "ratio", "vs bare"], rows)
 
 
 runs = load_benchmarks()
