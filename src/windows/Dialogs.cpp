@@ -6,10 +6,12 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QVBoxLayout>
 
 namespace brelvanto {
@@ -22,6 +24,30 @@ void ShowErrorBox(const QString& Title, const QString& Text) {
     Box.setTextFormat(Qt::PlainText);
     Box.exec();
 }
+
+// Icons and kinds for the save dialog's list, told by a file's name and whether it is a
+// folder. Qt's own provider reads the first bytes of a file whose name says nothing, and a read
+// in /proc or /sys can block for good (/proc/kmsg waits for the next kernel message): the
+// dialog, and with it the program, froze in such a folder.
+class TFileKindsByName : public QFileIconProvider {
+public:
+    using QFileIconProvider::icon;
+    QIcon icon(const QFileInfo& Info) const override {
+        if (Info.isRoot()) {
+            return icon(Drive);
+        }
+        return icon(Info.isDir() ? Folder : File);
+    }
+    QString type(const QFileInfo& Info) const override {
+        if (Info.isDir()) {
+            return QStringLiteral("Folder");
+        }
+        return Names_.mimeTypeForFile(Info, QMimeDatabase::MatchExtension).comment();
+    }
+
+private:
+    QMimeDatabase Names_;
+};
 
 // The folder itself when it exists, otherwise the nearest folder above it that does.
 QString NearestFolder(const QString& Folder) {
@@ -73,7 +99,9 @@ QString TQtDialogs::InputBox(const QString& Title, const QString& Prompt,
 }
 
 std::optional<QString> TQtDialogs::SaveFileName(const TSaveFileRequest& Request) {
+    TFileKindsByName Kinds;
     QFileDialog Dialog;
+    Dialog.setIconProvider(&Kinds);
     Dialog.setAcceptMode(QFileDialog::AcceptSave);
     Dialog.setFileMode(QFileDialog::AnyFile);
     Dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);

@@ -16,9 +16,50 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QFileSystemModel>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 using namespace brelvanto;
+
+namespace {
+
+// Ends the whole test program when it is still alive after the given time: a main thread that
+// blocks for good runs no timer and no test macro any more.
+class THangWatch {
+public:
+    THangWatch(std::chrono::seconds Limit, const char* What)
+        : Thread_([this, Limit, What] {
+              std::unique_lock<std::mutex> Lock(Mutex_);
+              if (!Ended_.wait_for(Lock, Limit, [this] { return Done_; })) {
+                  std::fprintf(stderr, "FAIL! : %s\n", What);
+                  std::fflush(stderr);
+                  std::_Exit(1);
+              }
+          }) {}
+    ~THangWatch() {
+        {
+            const std::lock_guard<std::mutex> Lock(Mutex_);
+            Done_ = true;
+        }
+        Ended_.notify_all();
+        Thread_.join();
+    }
+
+private:
+    std::mutex Mutex_;
+    std::condition_variable Ended_;
+    bool Done_ = false;
+    std::thread Thread_;
+};
+
+} // namespace
 
 class TestDialogs : public QObject {
     Q_OBJECT
@@ -234,6 +275,66 @@ private slots:
         QCOMPARE(Proposed, Named);
         QVERIFY(Chosen.has_value());
         QCOMPARE(*Chosen, LastPath);
+    }
+
+    // The dialog's list tells a file's kind by its name, never by reading it: reading a file
+    // in /proc or /sys can block for good (/proc/kmsg waits for the next kernel message).
+    void saveDialogReadsNoFile() {
+        QTemporaryDir Folder;
+        const QDir Root(Folder.path());
+        for (const auto& [Name, Content] :
+             {std::pair{"notes", "%PDF-1.4\n"}, std::pair{"other", "plain words\n"}}) {
+            QFile File(Root.filePath(QString::fromLatin1(Name)));
+            QVERIFY(File.open(QIODevice::WriteOnly));
+            File.write(Content);
+        }
+        QString NotesKind, OtherKind;
+        WhenOpen<QFileDialog>([&](QFileDialog* Dialog) {
+            auto* Model = Dialog->findChild<QFileSystemModel*>();
+            const auto Kind = [&](const char* Name) {
+                const QModelIndex Index = Model->index(Root.filePath(QString::fromLatin1(Name)));
+                return Model->data(Index.siblingAtColumn(2)).toString();
+            };
+            QTRY_VERIFY(!Kind("notes").isEmpty() && !Kind("other").isEmpty());
+            NotesKind = Kind("notes");
+            OtherKind = Kind("other");
+            Dialog->reject();
+        });
+        Dialogs.SaveFileName({QStringLiteral("PHP Files (*.php)"), QStringLiteral("php"),
+                              Root.filePath(QStringLiteral("contact.php"))});
+        QVERIFY(Handled);
+        QCOMPARE(NotesKind, OtherKind);
+    }
+
+    void saveDialogInSystemFolders_data() {
+        QTest::addColumn<QString>("Folder");
+        for (const char* Folder : {"/proc", "/proc/self", "/sys", "/sys/kernel"}) {
+            QTest::newRow(Folder) << QString::fromLatin1(Folder);
+        }
+    }
+    void saveDialogInSystemFolders() {
+        QFETCH(QString, Folder);
+        const THangWatch Watch(std::chrono::seconds(30),
+                               "the save dialog hung while it listed a system folder");
+        QString Directory;
+        int Listed = 0;
+        WhenOpen<QFileDialog>([&](QFileDialog* Dialog) {
+            auto* Model = Dialog->findChild<QFileSystemModel*>();
+            const QModelIndex Shown = Model->index(Folder);
+            QTRY_VERIFY(Model->rowCount(Shown) > 0);
+            // Time for the list to fetch the kinds and icons of what it shows.
+            QTest::qWait(500);
+            Directory = Dialog->directory().absolutePath();
+            Listed = Model->rowCount(Shown);
+            Dialog->reject();
+        });
+        const std::optional<QString> Chosen =
+            Dialogs.SaveFileName({QStringLiteral("PHP Files (*.php)"), QStringLiteral("php"),
+                                  Folder + QStringLiteral("/contact.php")});
+        QVERIFY(Handled);
+        QVERIFY(!Chosen.has_value());
+        QCOMPARE(Directory, Folder);
+        QVERIFY(Listed > 0);
     }
 };
 
