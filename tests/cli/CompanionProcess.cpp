@@ -6,7 +6,9 @@
 #include "TextLines.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -47,10 +49,19 @@ void Drain(int OutFd, int ErrFd, std::string& Out, std::string& Err) {
 
 } // namespace
 
+std::string CompanionPath() {
+    const char* FromEnvironment = std::getenv("BRELVANTO_COMPANION");
+    return FromEnvironment != nullptr ? FromEnvironment : BRELVANTO_COMPANION;
+}
+
 TCompanionRun RunCompanion(const std::vector<std::string>& Args, const TCompanionOptions& Options) {
+    std::vector<std::string> Argv{CompanionPath()};
+    Argv.insert(Argv.end(), Args.begin(), Args.end());
+    return RunProgram(std::move(Argv), Options);
+}
+
+TCompanionRun RunProgram(std::vector<std::string> Strings, const TCompanionOptions& Options) {
     TCompanionRun Run;
-    std::vector<std::string> Strings{BRELVANTO_COMPANION};
-    Strings.insert(Strings.end(), Args.begin(), Args.end());
     std::vector<char*> Argv;
     for (std::string& S : Strings) {
         Argv.push_back(S.data());
@@ -94,7 +105,16 @@ TCompanionRun RunCompanion(const std::vector<std::string>& Args, const TCompanio
         }
         dup2(StdoutFd, STDOUT_FILENO);
         dup2(ErrPipe[1], STDERR_FILENO);
-        execv(Argv[0], Argv.data());
+        for (const std::string& Variable : Options.Environment) {
+            putenv(const_cast<char*>(Variable.c_str()));
+        }
+        if (Options.User && (setgroups(0, nullptr) != 0 || setgid(*Options.User) != 0 ||
+                             setuid(*Options.User) != 0)) {
+            const char Message[] = "cannot change to the test's user\n";
+            (void)!write(STDERR_FILENO, Message, sizeof Message - 1);
+            _exit(126);
+        }
+        execvp(Argv[0], Argv.data());
         _exit(127);
     }
     close(StdoutFd);

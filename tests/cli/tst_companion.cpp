@@ -56,6 +56,13 @@ std::string Octal(mode_t Mode) {
     return Text;
 }
 
+// Set in the copy of a test that runs in a mount namespace of its own.
+constexpr const char* kInMountNamespace = "BRELVANTO_TEST_IN_MOUNT_NAMESPACE";
+
+// Who the companion runs as in the tests that need no right to write: the user nobody, when
+// the tests run as root, who may write whatever the permissions say.
+constexpr uid_t kOrdinaryUser = 65534;
+
 class CompanionTest : public ::testing::Test {
 public:
     void TearDown() override {
@@ -65,13 +72,40 @@ public:
         }
     }
 
-    // A small file system of its own at Folder/Name (the companion's tests run as root).
+    // Mounting takes privileges that the tests must not need from whoever runs them. A test
+    // that mounts calls this first. Outside, it runs this same test again in a user and mount
+    // namespace of its own (unshare), where that copy is root and its mounts end with it,
+    // reports that copy's result and gives false: the test ends there. Inside, it gives true
+    // and the test goes on.
+    static bool InOwnMountNamespace() {
+        if (std::getenv(kInMountNamespace) != nullptr) {
+            return true;
+        }
+        const ::testing::TestInfo* Info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string Name = std::string(Info->test_suite_name()) + "." + Info->name();
+        std::vector<std::string> Argv{"unshare"};
+        if (geteuid() != 0) {
+            Argv.insert(Argv.end(), {"--user", "--map-root-user"});
+        }
+        Argv.insert(Argv.end(), {"--mount", fs::read_symlink("/proc/self/exe").string(),
+                                 "--gtest_filter=" + Name});
+        TCompanionOptions Options;
+        Options.Environment = {std::string(kInMountNamespace) + "=1"};
+        const TCompanionRun Run = RunProgram(Argv, Options);
+        EXPECT_EQ(Run.ExitCode, 0) << Run.Out << Run.Err;
+        EXPECT_NE(Run.Out.find("[  PASSED  ] 1 test."), std::string::npos)
+            << "the test did not pass in its own mount namespace:\n"
+            << Run.Out << Run.Err;
+        return false;
+    }
+
+    // A small file system of its own at Folder/Name (only in the test's own mount namespace).
     std::string MountTmpfs(const std::string& Name, const std::string& Size) {
         const std::string Dir = Folder / Name;
         fs::create_directory(Dir);
         if (mount("tmpfs", Dir.c_str(), "tmpfs", 0, ("size=" + Size).c_str()) != 0) {
             ADD_FAILURE() << "mount -t tmpfs -o size=" << Size << " tmpfs " << Dir << ": "
-                          << std::strerror(errno) << " (these tests need to run as root)";
+                          << std::strerror(errno);
         } else {
             Mounts_.push_back(Dir);
         }
@@ -83,9 +117,43 @@ public:
             << Dir << ": " << std::strerror(errno);
     }
 
+    // What is at Target (a device, say) shows at Path too, which must exist.
+    void BindMount(const std::string& Target, const std::string& Path) {
+        if (mount(Target.c_str(), Path.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            ADD_FAILURE() << "mount --bind " << Target << " " << Path << ": "
+                          << std::strerror(errno);
+        } else {
+            Mounts_.push_back(Path);
+        }
+    }
+
+    // Runs the companion as an ordinary user, whom the file permissions bind. As root, the
+    // scratch folder is handed to the user nobody, who runs a copy of the companion (the build
+    // folder may be closed to others); otherwise it runs as we do.
+    TCompanionRun RunAsOrdinaryUser(const std::vector<std::string>& Args) {
+        if (geteuid() != 0) {
+            return RunCompanion(Args);
+        }
+        const std::string Copy = Programs / "brelvanto-build";
+        fs::copy_file(CompanionPath(), Copy);
+        for (const std::string& Owned : {Folder.Path(), Programs.Path(), Copy}) {
+            EXPECT_EQ(lchown(Owned.c_str(), kOrdinaryUser, kOrdinaryUser), 0) << Owned;
+        }
+        for (const auto& Entry : fs::recursive_directory_iterator(Folder.Path())) {
+            EXPECT_EQ(lchown(Entry.path().c_str(), kOrdinaryUser, kOrdinaryUser), 0)
+                << Entry.path();
+        }
+        std::vector<std::string> Argv{Copy};
+        Argv.insert(Argv.end(), Args.begin(), Args.end());
+        TCompanionOptions Options;
+        Options.User = kOrdinaryUser;
+        return RunProgram(Argv, Options);
+    }
+
     TScratchFolder Folder;
 
 private:
+    TScratchFolder Programs;
     std::vector<std::string> Mounts_;
 };
 
@@ -387,10 +455,17 @@ INSTANTIATE_TEST_SUITE_P(
                   true},
         TLinkCase{"dangling link", {{"site/contact.php", "../real/contact.php"}}, false}));
 
-// Renaming a new file over a device would replace the device node itself.
+// Renaming a new file over a device would replace the device node itself. The device is
+// /dev/null, bound over a file in the scratch folder: making a device node takes privileges
+// that a user namespace does not give.
 TEST_F(CompanionTest, DevicesAtThePathAreWrittenIntoNotReplaced) {
+    if (!InOwnMountNamespace()) {
+        return;
+    }
     const std::string Null = Folder / "null";
-    ASSERT_EQ(mknod(Null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << std::strerror(errno);
+    WriteBytes(Null, "");
+    BindMount("/dev/null", Null);
+    ASSERT_FALSE(HasFailure());
     const TCompanionRun Run =
         RunCompanion({"--to", "a@example.com", "--snippet", "/dev/stdout", Null});
     ASSERT_EQ(Run.ExitCode, 0) << Run.Err;
@@ -409,6 +484,9 @@ struct TCannotCreateCase {
     // Prepares the scratch folder and gives the script path.
     std::string (*Prepare)(CompanionTest& Test);
     std::string Reason; // empty: whatever the system gives for creating that file directly
+    // How the companion is run: as we are, in a mount namespace of the test's own (for what
+    // Prepare mounts), or as an ordinary user, whom the file permissions bind.
+    enum { kAsWeAre, kInOwnMountNamespace, kAsOrdinaryUser } Runs = kAsWeAre;
 };
 
 // The reason the system itself gives when that file is created directly.
@@ -430,12 +508,18 @@ class CannotCreateTest : public CompanionTest,
                          public ::testing::WithParamInterface<TCannotCreateCase> {};
 
 TEST_P(CannotCreateTest, NamesThePathAndTheReasonAndLeavesEverythingAsItWas) {
+    if (GetParam().Runs == TCannotCreateCase::kInOwnMountNamespace && !InOwnMountNamespace()) {
+        return;
+    }
     const std::string Script = GetParam().Prepare(*this);
     ASSERT_FALSE(HasFailure());
     const std::string Reason =
         GetParam().Reason.empty() ? ReasonForCreating(Script) : GetParam().Reason;
     const auto Before = Contents(Folder.Path());
-    const TCompanionRun Run = RunCompanion({"--to", "a@example.com", Script});
+    const std::vector<std::string> Args{"--to", "a@example.com", Script};
+    const TCompanionRun Run = GetParam().Runs == TCannotCreateCase::kAsOrdinaryUser
+                                  ? RunAsOrdinaryUser(Args)
+                                  : RunCompanion(Args);
     EXPECT_EQ(Run.ExitCode, 1);
     EXPECT_EQ(Run.Out, "");
     EXPECT_EQ(Run.Err, "Cannot create file \"" + Script + "\". " + Reason + "\n");
@@ -466,6 +550,20 @@ std::string InSys(CompanionTest&) {
     return "/sys/contact.php";
 }
 
+// Without the right to write the old file, it may not be replaced, though the folder would let
+// a new file be renamed over it.
+std::string OverAFileWithoutWritePermission(CompanionTest& Test) {
+    WriteBytes(Test.Folder / "contact.php", "old script\r\n");
+    fs::permissions(Test.Folder / "contact.php", fs::perms(0444));
+    return Test.Folder / "contact.php";
+}
+
+std::string InAFolderWithoutWritePermission(CompanionTest& Test) {
+    fs::create_directory(Test.Folder / "site");
+    fs::permissions(Test.Folder / "site", fs::perms(0555));
+    return Test.Folder / "site/contact.php";
+}
+
 std::string OverAFileOnAReadOnlyFileSystem(CompanionTest& Test) {
     const std::string Dir = Test.MountTmpfs("ro", "64k");
     WriteBytes(Dir + "/contact.php", "old script\r\n");
@@ -480,8 +578,12 @@ INSTANTIATE_TEST_SUITE_P(
         TCannotCreateCase{"path under a regular file", UnderARegularFile, "Not a directory"},
         TCannotCreateCase{"folder at the path", AtAFolder, "Is a directory"},
         TCannotCreateCase{"in /proc", InProc, ""}, TCannotCreateCase{"in /sys", InSys, ""},
+        TCannotCreateCase{"old file without write permission", OverAFileWithoutWritePermission,
+                          "Permission denied", TCannotCreateCase::kAsOrdinaryUser},
+        TCannotCreateCase{"folder without write permission", InAFolderWithoutWritePermission,
+                          "Permission denied", TCannotCreateCase::kAsOrdinaryUser},
         TCannotCreateCase{"old file on a read-only file system", OverAFileOnAReadOnlyFileSystem,
-                          "Read-only file system"}));
+                          "Read-only file system", TCannotCreateCase::kInOwnMountNamespace}));
 
 TEST_F(CompanionTest, SnippetFileThatCannotBeCreatedIsReportedAfterTheScript) {
     const std::string Snippet = Folder / "missing/form.html";
@@ -500,6 +602,9 @@ TEST_F(CompanionTest, SnippetFileThatCannotBeCreatedIsReportedAfterTheScript) {
 class FullDiskTest : public CompanionTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(FullDiskTest, StreamWriteErrorLeavesWhatWasThere) {
+    if (!InOwnMountNamespace()) {
+        return;
+    }
     const std::string Dir = MountTmpfs("full", "8k");
     ASSERT_FALSE(HasFailure());
     const std::string Script = Dir + "/contact.php";
