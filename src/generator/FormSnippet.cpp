@@ -17,7 +17,9 @@ TTextLines BuildFormSnippet(const TBuildSettings& S, const std::string& FileName
     L.reserve(20 + (Choice ? S.Recipients.size() : 0));
 
     L.push_back("<font face=\"verdana\" size=\"1\">");
-    L.push_back("<form method=\"post\" action=\"" + FormActionAttribute(FileName) + "\">");
+    // A page in another charset would otherwise post its own bytes and &#...; references.
+    L.push_back("<form method=\"post\" action=\"" + FormActionAttribute(FileName) +
+                "\" accept-charset=\"UTF-8\">");
     if (Choice) {
         L.push_back("Send to:<br>");
         L.push_back("<select size=\"1\" name=\"sendto\" style=\"border: 1px solid #cccccc; "

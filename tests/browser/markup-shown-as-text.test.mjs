@@ -9,7 +9,10 @@ import { assertIncludes, fillForm, pageText, send } from './lib/visitor.mjs';
 let site;
 
 before(async () => {
-  site = await openSite({ companionArgs: ['--to', 'owner@example.com'] });
+  // The email is not required: one with markup in it is no address, and is still shown.
+  site = await openSite({
+    companionArgs: ['--to', 'owner@example.com', '--require', 'name,subject,message'],
+  });
 });
 
 after(async () => {

@@ -32,8 +32,8 @@ TEST(FormSnippet, SingleModeHasTheFifteenAlwaysLines) {
     const TTextLines Lines =
         BuildFormSnippet(SingleAddressSettings("a@example.com"), "contact.php");
     EXPECT_TRUE(SameLines(
-        {"<font face=\"verdana\" size=\"1\">", "<form method=\"post\" action=\"contact.php\">",
-         "Your Name:<br>",
+        {"<font face=\"verdana\" size=\"1\">",
+         "<form method=\"post\" action=\"contact.php\" accept-charset=\"UTF-8\">", "Your Name:<br>",
          "<input type=\"text\" name=\"name\" style=\"border: 1px solid #cccccc; "
          "background-color: #ffffff;\" size=\"26\"><br><br>",
          "Your E-mail Address:<br>",
@@ -58,7 +58,8 @@ TEST(FormSnippet, ChoiceModeAddsTheSelectAfterTheFormLine) {
     // "Send to:", the select's two lines, "<p>" and one option for each entry.
     ASSERT_EQ(Lines.size(), Single.size() + 4 + 3);
     const size_t Form = LineStarting(Lines, "<form ");
-    EXPECT_TRUE(SameLines({"<form method=\"post\" action=\"contact.php\">", "Send to:<br>",
+    EXPECT_TRUE(SameLines({"<form method=\"post\" action=\"contact.php\" accept-charset=\"UTF-8\">",
+                           "Send to:<br>",
                            "<select size=\"1\" name=\"sendto\" style=\"border: 1px solid #cccccc; "
                            "background-color: #ffffff;\" size=\"26\">",
                            "<option selected>Sales</option>", "<option>Service</option>",
@@ -112,18 +113,19 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SnippetJoinedLineTest,
     ::testing::Values(
         TJoinedCase{"Windows path", kSingle, "C:\\site\\forms\\contact.php", "<form ", 0,
-                    "<form method=\"post\" action=\"contact.php\">"},
+                    "<form method=\"post\" action=\"contact.php\" accept-charset=\"UTF-8\">"},
         TJoinedCase{"drive and name", kSingle, "D:feedback.php", "<form ", 0,
-                    "<form method=\"post\" action=\"feedback.php\">"},
+                    "<form method=\"post\" action=\"feedback.php\" accept-charset=\"UTF-8\">"},
         TJoinedCase{"no separator", kSingle, "contact.php", "<form ", 0,
-                    "<form method=\"post\" action=\"contact.php\">"},
+                    "<form method=\"post\" action=\"contact.php\" accept-charset=\"UTF-8\">"},
         TJoinedCase{"blank kept unencoded", kSingle, "C:\\site\\my form.php", "<form ", 0,
-                    "<form method=\"post\" action=\"my form.php\">"},
+                    "<form method=\"post\" action=\"my form.php\" accept-charset=\"UTF-8\">"},
         TJoinedCase{"this platform's path", kSingle, "/var/www/html/kontakt.php", "<form ", 0,
-                    "<form method=\"post\" action=\"kontakt.php\">"},
+                    "<form method=\"post\" action=\"kontakt.php\" accept-charset=\"UTF-8\">"},
         TJoinedCase{"URL delimiters and markup in the file name", kSingle,
                     "/var/www/a#1?&\"x\".php", "<form ", 0,
-                    "<form method=\"post\" action=\"a%231%3F&amp;&quot;x&quot;.php\">"},
+                    "<form method=\"post\" action=\"a%231%3F&amp;&quot;x&quot;.php\" "
+                    "accept-charset=\"UTF-8\">"},
         TJoinedCase{"first option is selected", kChoice, "c.php", "<option", 0,
                     "<option selected>Sales</option>"},
         TJoinedCase{"second option", kChoice, "c.php", "<option", 1, "<option>Service</option>"},

@@ -24,10 +24,16 @@ size_t FindLine(const TTextLines& Lines, TPredicate Is, const char* What) {
     return static_cast<size_t>(Found - Lines.begin());
 }
 
-// The test that decides between sending and the error page.
+// The test that decides between sending and the error page: the one unindented "if" that
+// opens a block.
 size_t ConditionLineIndex(const TTextLines& Lines) {
     return FindLine(
-        Lines, [](const std::string& L) { return L.rfind("if (", 0) == 0; }, "condition line");
+        Lines,
+        [](const std::string& L) {
+            return L.rfind("if (", 0) == 0 && L.size() > 7 &&
+                   L.compare(L.size() - 3, 3, ") {") == 0;
+        },
+        "condition line");
 }
 
 const std::string kTimeStamp = "$ts = \"$hour:$min:$sec on $day/$mon/$year\";";
@@ -52,7 +58,8 @@ size_t GoldenLineCount(const std::string& Name) {
 
 // Each count is that of a golden script with like settings, and a difference that comes from
 // the rows alone: three lines for each further entry, and the error page's lines of each
-// required field that is left out (three for name, email and subject, two for message).
+// required field that is left out (three for name and subject, five for email, two for
+// message).
 struct TCountCase {
     const char* Description;
     TBuildSettings Settings;
@@ -89,9 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  "single_message_only", 0},
                       TCountCase{"single, only message, from all four",
                                  SingleAddressSettings("a@example.com", kMessage),
-                                 "single_defaults", -9},
+                                 "single_defaults", -11},
                       TCountCase{"single, only name", SingleAddressSettings("a@example.com", kName),
-                                 "single_defaults", -8},
+                                 "single_defaults", -10},
                       TCountCase{"single, email and subject",
                                  SingleAddressSettings("a@example.com", kEmail | kSubject),
                                  "single_defaults", -5},
@@ -100,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TCountCase{"choice, all four flags, three entries",
                                  ChoiceSettings(Entries(3)), "choice_one_entry", 6},
                       TCountCase{"choice, only message, two entries",
-                                 ChoiceSettings(Entries(2), kMessage), "choice_one_entry", 3 - 9},
+                                 ChoiceSettings(Entries(2), kMessage), "choice_one_entry", 3 - 11},
                       TCountCase{"choice, all four flags, 1000 entries",
                                  ChoiceSettings(Entries(1000)), "choice_one_entry", 3 * 999}));
 
@@ -128,43 +135,65 @@ TEST_P(ConditionLineTest, ComparesTheFirstRequiredFieldAndTestsTheOthers) {
     }
 }
 
+// A required field is filled when it holds more than white space, a required email must be
+// one address, and no field may pass its cap.
 INSTANTIATE_TEST_SUITE_P(
     EveryFlagCombination, ConditionLineTest,
     ::testing::Values(
-        TConditionCase{kAllFields, "if ($_POST['name'] != \"\" && $_POST['email'] && "
-                                   "$_POST['subject'] && $_POST['message']) {"},
-        TConditionCase{kName, "if ($_POST['name'] != \"\") {"},
-        TConditionCase{kEmail, "if ($_POST['email'] != \"\") {"},
-        TConditionCase{kSubject, "if ($_POST['subject'] != \"\") {"},
-        TConditionCase{kMessage, "if ($_POST['message'] != \"\") {"},
-        TConditionCase{kName | kEmail, "if ($_POST['name'] != \"\" && $_POST['email']) {"},
-        TConditionCase{kName | kSubject, "if ($_POST['name'] != \"\" && $_POST['subject']) {"},
-        TConditionCase{kName | kMessage, "if ($_POST['name'] != \"\" && $_POST['message']) {"},
-        TConditionCase{kEmail | kSubject, "if ($_POST['email'] != \"\" && $_POST['subject']) {"},
-        TConditionCase{kEmail | kMessage, "if ($_POST['email'] != \"\" && $_POST['message']) {"},
+        TConditionCase{kAllFields, "if (filled($name) && is_address($email) && filled($subject1) "
+                                   "&& filled($message) && !$too_long) {"},
+        TConditionCase{kName, "if (filled($name) && !$too_long) {"},
+        TConditionCase{kEmail, "if (is_address($email) && !$too_long) {"},
+        TConditionCase{kSubject, "if (filled($subject1) && !$too_long) {"},
+        TConditionCase{kMessage, "if (filled($message) && !$too_long) {"},
+        TConditionCase{kName | kEmail, "if (filled($name) && is_address($email) && !$too_long) {"},
+        TConditionCase{kName | kSubject, "if (filled($name) && filled($subject1) && !$too_long) {"},
+        TConditionCase{kName | kMessage, "if (filled($name) && filled($message) && !$too_long) {"},
+        TConditionCase{kEmail | kSubject,
+                       "if (is_address($email) && filled($subject1) && !$too_long) {"},
+        TConditionCase{kEmail | kMessage,
+                       "if (is_address($email) && filled($message) && !$too_long) {"},
         TConditionCase{kSubject | kMessage,
-                       "if ($_POST['subject'] != \"\" && $_POST['message']) {"},
-        TConditionCase{kName | kEmail | kSubject,
-                       "if ($_POST['name'] != \"\" && $_POST['email'] && $_POST['subject']) {"},
-        TConditionCase{kName | kEmail | kMessage,
-                       "if ($_POST['name'] != \"\" && $_POST['email'] && $_POST['message']) {"},
-        TConditionCase{kName | kSubject | kMessage, "if ($_POST['name'] != \"\" && "
-                                                    "$_POST['subject'] && $_POST['message']) {"},
-        TConditionCase{kEmail | kSubject | kMessage,
-                       "if ($_POST['email'] != \"\" && $_POST['subject'] && "
-                       "$_POST['message']) {"}));
+                       "if (filled($subject1) && filled($message) && !$too_long) {"},
+        TConditionCase{
+            kName | kEmail | kSubject,
+            "if (filled($name) && is_address($email) && filled($subject1) && !$too_long) {"},
+        TConditionCase{
+            kName | kEmail | kMessage,
+            "if (filled($name) && is_address($email) && filled($message) && !$too_long) {"},
+        TConditionCase{
+            kName | kSubject | kMessage,
+            "if (filled($name) && filled($subject1) && filled($message) && !$too_long) {"},
+        TConditionCase{
+            kEmail | kSubject | kMessage,
+            "if (is_address($email) && filled($subject1) && filled($message) && !$too_long) {"}));
 
 // The error page names empty fields through $name, $email, $subject1 and $message, so they
 // must be read before the test, not only when it holds.
 TEST(MailScript, ReadsThePostedFieldsBeforeTheTest) {
     const TTextLines Lines = BuildMailScript(SingleAddressSettings("a@example.com", kEmail));
-    EXPECT_TRUE(SameLines(Slice(Lines, 0, ConditionLineIndex(Lines) + 1),
-                          {"<?php", "$name=$_POST['name'];", "$email=$_POST['email'];",
-                           "$subject1=$_POST['subject'];", "$message=$_POST['message'];",
-                           "$name=str_replace(array(\"\\r\", \"\\n\"), \"\", $name); "
-                           "$email=str_replace(array(\"\\r\", \"\\n\"), \"\", $email); "
-                           "$subject1=str_replace(array(\"\\r\", \"\\n\"), \"\", $subject1);",
-                           "if ($_POST['email'] != \"\") {"}));
+    const size_t First = FindLine(
+        Lines, [](const std::string& L) { return L == "$name=posted_text('name');"; },
+        "first read");
+    const size_t Condition = ConditionLineIndex(Lines);
+    ASSERT_LT(First, Condition);
+    EXPECT_TRUE(SameLines(
+        Slice(Lines, First, Condition + 1 - First),
+        {"$name=posted_text('name');", "$email=posted_text('email');",
+         "$subject1=posted_text('subject');", "$message=posted_text('message');",
+         "$name=str_replace(array(\"\\r\", \"\\n\"), \"\", $name); "
+         "$email=trim(str_replace(array(\"\\r\", \"\\n\"), \"\", $email)); "
+         "$subject1=str_replace(array(\"\\r\", \"\\n\"), \"\", $subject1); "
+         "$message=preg_replace('/\\r\\n?|\\n/', \"\\r\\n\", $message);",
+         "$too_long=array();",
+         "if (characters($name) > 200) { $too_long[] = \"Name is longer than 200 characters\"; }",
+         "if (characters($email) > 254) { $too_long[] = \"Email address is longer than 254 "
+         "characters\"; }",
+         "if (characters($subject1) > 300) { $too_long[] = \"Subject is longer than 300 "
+         "characters\"; }",
+         "if (characters($message) > 50000) { $too_long[] = \"Message is longer than 50000 "
+         "characters\"; }",
+         "if (is_address($email) && !$too_long) {"}));
 }
 
 // --- The error page's list of empty fields ---------------------------------------------------
@@ -192,14 +221,20 @@ TEST_P(ErrorListTest, NamesEachRequiredFieldWithItsOwnWhiteSpace) {
     EXPECT_TRUE(SameLines(GetParam().Lines, TTextLines(Heading + 2, Close)));
 }
 
-const TTextLines kNameLines{"\t\t\t\tIf ($name == \"\")",
+const TTextLines kNameLines{"\t\t\t\tIf (!filled($name))",
                             "\t\t\t\t\techo \"Name feild is empty<br>\";", "\t"};
-const TTextLines kEmailLines{"\t\t\t\tIf ($email == \"\") ",
-                             "\t\t\t\t\techo \"Email feild is empty<br>\";", ""};
-const TTextLines kSubjectLines{"\t\t\t\tif ($subject1 == \"\") ",
+const TTextLines kEmailLines{"\t\t\t\tIf (!filled($email)) ",
+                             "\t\t\t\t\techo \"Email feild is empty<br>\";",
+                             "\t\t\t\telse if (!is_address($email))",
+                             "\t\t\t\t\techo \"Email address is not valid<br>\";", ""};
+const TTextLines kSubjectLines{"\t\t\t\tif (!filled($subject1)) ",
                                "\t\t\t\t\techo \"Subject feild is empty<br>\";", "\t\t"};
-const TTextLines kMessageLines{"\t\t\t\tif ($message == \"\") ",
+const TTextLines kMessageLines{"\t\t\t\tif (!filled($message)) ",
                                "\t\t\t\t\techo \"Message feild is empty<br>\";\t"};
+
+// Every error page ends its list with the fields that are too long, whatever is required.
+const TTextLines kTooLongLines{"\t\t\t\tforeach ($too_long as $problem)",
+                               "\t\t\t\t\techo \"$problem<br>\";"};
 
 TTextLines Joined(std::initializer_list<TTextLines> Parts) {
     TTextLines All;
@@ -211,11 +246,14 @@ TTextLines Joined(std::initializer_list<TTextLines> Parts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ErrorListTest,
-    ::testing::Values(
-        TErrorListCase{kAllFields, Joined({kNameLines, kEmailLines, kSubjectLines, kMessageLines})},
-        TErrorListCase{kName, kNameLines}, TErrorListCase{kEmail, kEmailLines},
-        TErrorListCase{kSubject, kSubjectLines}, TErrorListCase{kMessage, kMessageLines},
-        TErrorListCase{kName | kMessage, Joined({kNameLines, kMessageLines})}));
+    ::testing::Values(TErrorListCase{kAllFields, Joined({kNameLines, kEmailLines, kSubjectLines,
+                                                         kMessageLines, kTooLongLines})},
+                      TErrorListCase{kName, Joined({kNameLines, kTooLongLines})},
+                      TErrorListCase{kEmail, Joined({kEmailLines, kTooLongLines})},
+                      TErrorListCase{kSubject, Joined({kSubjectLines, kTooLongLines})},
+                      TErrorListCase{kMessage, Joined({kMessageLines, kTooLongLines})},
+                      TErrorListCase{kName | kMessage,
+                                     Joined({kNameLines, kMessageLines, kTooLongLines})}));
 
 // --- Recipient and subject lines ------------------------------------------------------------
 
@@ -260,40 +298,65 @@ INSTANTIATE_TEST_SUITE_P(
                         "$subject=\"[\\$web \\\"form\\\" \\\\]\".\" $subject1\";"}},
         TRecipientCase{"one entry: one group, and the default repeats its address",
                        ChoiceSettings({{"Sales", "sales@example.com"}}),
-                       {kTimeStamp, "", "", "switch (true)", "{",
-                        "case $_POST['sendto'] === \"Sales\":", "  $to=\"sales@example.com\";",
-                        "  break;", "default:", "  $to=\"sales@example.com\";", "}", " ",
+                       {kTimeStamp, "", "", "$sendto=posted_text('sendto');", "switch (true)", "{",
+                        "case $sendto === \"Sales\":", "  $to=\"sales@example.com\";", "  break;",
+                        "default:", "  $to=\"sales@example.com\";", "}", " ", kSubjectLine}},
+        TRecipientCase{"three entries in list order, the default takes the first",
+                       ChoiceSettings({{"Sales", "sales@example.com"},
+                                       {"Service", "service@example.com"},
+                                       {"Press", "press@example.com"}}),
+                       {kTimeStamp,
+                        "",
+                        "",
+                        "$sendto=posted_text('sendto');",
+                        "switch (true)",
+                        "{",
+                        "case $sendto === \"Sales\":",
+                        "  $to=\"sales@example.com\";",
+                        "  break;",
+                        "case $sendto === \"Service\":",
+                        "  $to=\"service@example.com\";",
+                        "  break;",
+                        "case $sendto === \"Press\":",
+                        "  $to=\"press@example.com\";",
+                        "  break;",
+                        "default:",
+                        "  $to=\"sales@example.com\";",
+                        "}",
+                        " ",
                         kSubjectLine}},
-        TRecipientCase{
-            "three entries in list order, the default takes the first",
-            ChoiceSettings({{"Sales", "sales@example.com"},
-                            {"Service", "service@example.com"},
-                            {"Press", "press@example.com"}}),
-            {kTimeStamp, "", "", "switch (true)", "{",
-             "case $_POST['sendto'] === \"Sales\":", "  $to=\"sales@example.com\";", "  break;",
-             "case $_POST['sendto'] === \"Service\":", "  $to=\"service@example.com\";", "  break;",
-             "case $_POST['sendto'] === \"Press\":", "  $to=\"press@example.com\";", "  break;",
-             "default:", "  $to=\"sales@example.com\";", "}", " ", kSubjectLine}},
         // The case label must equal what a browser posts for the option: white space
         // collapsed, and then written as a PHP literal.
         TRecipientCase{"names as a browser posts them, escaped for PHP",
                        ChoiceSettings({{"  Sales   Team ", "s@example.com"},
                                        {"Joe \"JJ\" $x \\y", "j\"$\\@example.com"},
                                        {"R&D\t<Lab>", "rd@example.com"}}),
-                       {kTimeStamp, "", "", "switch (true)", "{",
-                        "case $_POST['sendto'] === \"Sales Team\":", "  $to=\"s@example.com\";",
-                        "  break;", "case $_POST['sendto'] === \"Joe \\\"JJ\\\" \\$x \\\\y\":",
-                        "  $to=\"j\\\"\\$\\\\@example.com\";", "  break;",
-                        "case $_POST['sendto'] === \"R&D <Lab>\":", "  $to=\"rd@example.com\";",
-                        "  break;", "default:", "  $to=\"s@example.com\";", "}", " ",
+                       {kTimeStamp,
+                        "",
+                        "",
+                        "$sendto=posted_text('sendto');",
+                        "switch (true)",
+                        "{",
+                        "case $sendto === \"Sales Team\":",
+                        "  $to=\"s@example.com\";",
+                        "  break;",
+                        "case $sendto === \"Joe \\\"JJ\\\" \\$x \\\\y\":",
+                        "  $to=\"j\\\"\\$\\\\@example.com\";",
+                        "  break;",
+                        "case $sendto === \"R&D <Lab>\":",
+                        "  $to=\"rd@example.com\";",
+                        "  break;",
+                        "default:",
+                        "  $to=\"s@example.com\";",
+                        "}",
+                        " ",
                         kSubjectLine}},
-        TRecipientCase{
-            "duplicate names give two groups",
-            ChoiceSettings({{"Sales", "a@example.com"}, {"Sales", "b@example.com"}}),
-            {kTimeStamp, "", "", "switch (true)", "{",
-             "case $_POST['sendto'] === \"Sales\":", "  $to=\"a@example.com\";", "  break;",
-             "case $_POST['sendto'] === \"Sales\":", "  $to=\"b@example.com\";", "  break;",
-             "default:", "  $to=\"a@example.com\";", "}", " ", kSubjectLine}}));
+        TRecipientCase{"duplicate names give two groups",
+                       ChoiceSettings({{"Sales", "a@example.com"}, {"Sales", "b@example.com"}}),
+                       {kTimeStamp, "", "", "$sendto=posted_text('sendto');", "switch (true)", "{",
+                        "case $sendto === \"Sales\":", "  $to=\"a@example.com\";", "  break;",
+                        "case $sendto === \"Sales\":", "  $to=\"b@example.com\";", "  break;",
+                        "default:", "  $to=\"a@example.com\";", "}", " ", kSubjectLine}}));
 
 // --- What each mode leaves out --------------------------------------------------------------
 

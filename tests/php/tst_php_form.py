@@ -2,14 +2,19 @@
 """Runs the mail handler scripts that brelvanto-build writes under the real PHP interpreter.
 
 Every script is checked with "php -l", then answers real form posts through php-cgi, with
-sendmail replaced by capture_sendmail.sh so that each mail lands in a folder instead of the
-network. PHP reports every warning, notice and deprecation into a log that must stay empty.
+sendmail replaced by tests/lib/capture_sendmail.sh so that each mail lands in a folder instead
+of the network. Each mail is read back as a mail client reads it, with Python's email package
+and policy=default (tests/lib/read_mail.py). PHP reports every warning, notice and deprecation
+into a log that must stay empty, and shows them on the page too (display_errors).
 
     tst_php_form.py --build-tool BRELVANTO_BUILD --php PHP --php-cgi PHP_CGI [unittest args]
 """
 
 import argparse
+import base64
+import concurrent.futures
 import datetime
+import email.header
 import html
 import os
 import re
@@ -22,7 +27,10 @@ import unittest
 import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-CAPTURE = os.path.join(HERE, "capture_sendmail.sh")
+LIB = os.path.join(os.path.dirname(HERE), "lib")
+CAPTURE = os.path.join(LIB, "capture_sendmail.sh")
+sys.path.insert(0, LIB)
+from read_mail import read_mail  # noqa: E402
 TIMEOUT = 20  # seconds any one run of a tool may take
 TOOLS = argparse.Namespace()
 
@@ -33,8 +41,16 @@ EMPTY_LINES = {
     "subject": "Subject feild is empty<br>",
     "message": "Message feild is empty<br>",
 }
+NOT_AN_ADDRESS = "Email address is not valid<br>"
+TOO_LONG = {
+    "name": "Name is longer than 200 characters<br>",
+    "email": "Email address is longer than 254 characters<br>",
+    "subject": "Subject is longer than 300 characters<br>",
+    "message": "Message is longer than 50000 characters<br>",
+}
 SENT_TO = "Email was sucesfully sent to: "
 NOT_SENT = "The email could not be sent. Please try again later."
+MIME_HEADERS = ["MIME-Version", "Content-Type", "Content-Transfer-Encoding"]
 
 # Values that need escaping on their way into a PHP string literal or the snippet's HTML.
 AWKWARD_PREFIX = '  [web  "form" $x {$y} \\ & <b> Grüße]  '
@@ -74,27 +90,63 @@ def build(folder, *args, name="contact.php"):
 
 
 class Mail:
-    """One message as mail() handed it to sendmail: the header lines and the body."""
+    """One message as mail() handed it to sendmail: the raw header lines, the arguments
+    sendmail got, and the message as a mail client reads it (read_mail)."""
 
-    def __init__(self, folder):
-        with open(os.path.join(folder, "args"), encoding="utf-8") as f:
+    def __init__(self, path):
+        with open(path[:-len(".eml")] + ".args", encoding="utf-8") as f:
             self.args = [line for line in f.read().split("\n") if line]
-        with open(os.path.join(folder, "message"), "rb") as f:
-            raw = f.read().decode("utf-8")
-        head, blank, self.body = raw.partition("\r\n\r\n")
+        with open(path, "rb") as f:
+            self.raw = f.read()
+        head, blank, _ = self.raw.partition(b"\r\n\r\n")
         if not blank:
-            raise AssertionError(f"no blank line ends the headers: {raw!r}")
-        # A lone CR or LF counts as a line break too: mail servers take it as one.
-        self.header_lines = re.split(r"\r\n|\r|\n", head)
+            raise AssertionError(f"no blank line ends the headers: {self.raw!r}")
+        # A lone CR or LF counts as a line break too: mail servers take it as one. A line that
+        # starts with white space continues the header before it.
+        self.header_lines = []
+        for line in re.split(r"\r\n|\r|\n", head.decode("utf-8")):
+            if line[:1] in (" ", "\t") and self.header_lines:
+                self.header_lines[-1] += "\r\n" + line
+            else:
+                self.header_lines.append(line)
+        self.read = read_mail(self.raw)
+        # To holds the operator's address as given, and some tests give odd ones on purpose;
+        # everything else the script writes must read without a fault.
+        defects = [d for d in self.read["defects"] if not d.startswith("To: ")]
+        if defects:
+            raise AssertionError(f"defects {defects} in {self.raw!r}")
 
     def header_names(self):
         return [line.partition(":")[0] for line in self.header_lines]
 
     def header(self, name):
+        """The raw value of the one header called name, folding kept."""
         values = [l[len(name) + 2:] for l in self.header_lines if l.startswith(name + ": ")]
         if len(values) != 1:
             raise AssertionError(f"{len(values)} {name} headers in {self.header_lines}")
         return values[0]
+
+    def subject(self):
+        return self.read["headers"]["subject"]
+
+    def reply_to(self):
+        """The reply addresses a client offers, as (display name, address) pairs."""
+        pairs = [(a["name"], a["address"]) for a in self.read["replyTo"]]
+        if len(pairs) == 1 and "=?" in self.header("Reply-To"):
+            # policy=default keeps a blank between two adjacent encoded-words of a display
+            # name, where RFC 2047 (6.2) says to drop it, as mail clients do, and makes a tab
+            # a blank. A long name is split over several words, so read it as RFC 2047 says,
+            # and require the same name but for white space from policy=default.
+            raw = re.sub(r"\r\n[ \t]", " ", self.header("Reply-To"))
+            phrase = raw[:raw.rindex("<")]
+            name = str(email.header.make_header(email.header.decode_header(phrase))).strip()
+            if re.sub(r"\s", "", name) != re.sub(r"\s", "", pairs[0][0]):
+                raise AssertionError(f"{name!r} by RFC 2047, {pairs[0][0]!r} by policy=default")
+            pairs = [(name, pairs[0][1])]
+        return pairs
+
+    def body(self):
+        return self.read["body"]
 
 
 class Response:
@@ -112,33 +164,41 @@ class Response:
         return found[0]
 
 
-def post(script, fields, sendmail_status=0):
-    """Posts the fields to the script as a browser does, through php-cgi."""
+def post(script, fields=None, sendmail_fails=False, method="POST", body=None, ini=()):
+    """Sends the fields to the script as a browser does, through php-cgi. body gives the raw
+    request body instead (a bot's), ini further PHP settings as NAME=VALUE."""
     folder = tempfile.mkdtemp(dir=os.path.dirname(script))
     mails = os.path.join(folder, "mails")
     os.mkdir(mails)
     log = os.path.join(folder, "php-errors.log")
-    body = urllib.parse.urlencode(list(fields.items()), encoding="utf-8").encode("ascii")
-    sendmail = shlex.join(["/bin/sh", CAPTURE, mails, str(sendmail_status)])
+    if body is None:
+        body = urllib.parse.urlencode(list((fields or {}).items()), encoding="utf-8").encode()
+    if method == "GET":
+        body = b""
+    sendmail = shlex.join(["/bin/sh", CAPTURE, *(["--fail"] if sendmail_fails else []), mails])
     env = {
         "PATH": "/usr/bin:/bin",
         "GATEWAY_INTERFACE": "CGI/1.1",
         "SERVER_PROTOCOL": "HTTP/1.1",
         "SERVER_NAME": "localhost",
         "REDIRECT_STATUS": "200",
-        "REQUEST_METHOD": "POST",
-        "CONTENT_TYPE": "application/x-www-form-urlencoded",
-        "CONTENT_LENGTH": str(len(body)),
+        "REQUEST_METHOD": method,
         "SCRIPT_FILENAME": script,
         "SCRIPT_NAME": "/" + os.path.basename(script),
         "REQUEST_URI": "/" + os.path.basename(script),
         "REMOTE_ADDR": "127.0.0.1",
     }
-    # -n: no php.ini, so only these settings count; every report goes to the log.
+    if method == "POST":
+        env["CONTENT_TYPE"] = "application/x-www-form-urlencoded"
+        env["CONTENT_LENGTH"] = str(len(body))
+    # -n: no php.ini, so only these settings count; every report goes to the log, and to the
+    # page as a site with display_errors on would show it.
     command = [TOOLS.php_cgi, "-n",
-               "-d", "error_reporting=-1", "-d", "display_errors=0",
+               "-d", "error_reporting=-1", "-d", "display_errors=1",
                "-d", "log_errors=1", "-d", "error_log=" + log,
                "-d", "date.timezone=UTC", "-d", "sendmail_path=" + sendmail]
+    for setting in ini:
+        command += ["-d", setting]
     result = run(command, input=body, env=env)
     if result.returncode != 0:
         raise AssertionError(f"php-cgi exited {result.returncode}: {result.stderr.decode()}")
@@ -146,7 +206,7 @@ def post(script, fields, sendmail_status=0):
     if os.path.exists(log):
         with open(log, encoding="utf-8") as f:
             reports += f.read()
-    found = [Mail(os.path.join(mails, m)) for m in sorted(os.listdir(mails))]
+    found = [Mail(os.path.join(mails, m)) for m in sorted(os.listdir(mails)) if m.endswith(".eml")]
     return Response(result.stdout.decode("utf-8"), reports, found)
 
 
@@ -173,14 +233,29 @@ class PhpCase(unittest.TestCase):
 
     def assertQuiet(self, response):
         self.assertEqual(response.log, "", "PHP reported warnings, notices or deprecations")
+        for shown in ("Warning:", "Notice:", "Deprecated:", "Fatal error", self.folder):
+            self.assertNotIn(shown, response.page)
 
-    def assertErrorPage(self, response, named):
+    def assertErrorPage(self, response, named, invalid_email=False, too_long=()):
+        """The error page, naming exactly the fields in named as empty, the email as not an
+        address when invalid_email, and the fields in too_long as too long; no mail."""
         self.assertEqual(response.title(), "Contact email error")
         self.assertIn("Email message wasn't sent", response.page)
         for field, line in EMPTY_LINES.items():
             self.assertEqual(line in response.page, field in named,
                              f"{line!r} on the error page; expected only {named}")
+        self.assertEqual(NOT_AN_ADDRESS in response.page, invalid_email, response.page)
+        for field, line in TOO_LONG.items():
+            self.assertEqual(line in response.page, field in too_long,
+                             f"{line!r} on the error page; expected only {too_long}")
         self.assertEqual(response.mails, [])
+
+    def assertSent(self, response):
+        """The confirmation page and exactly one mail; gives the mail."""
+        self.assertQuiet(response)
+        self.assertEqual(response.title(), "Email Sent", response.page)
+        self.assertEqual(len(response.mails), 1)
+        return response.mails[0]
 
 
 class Lint(PhpCase):
@@ -228,38 +303,49 @@ class CompletePost(PhpCase):
                 before = datetime.datetime.now(datetime.timezone.utc)
                 response = post(script, COMPLETE)
                 after = datetime.datetime.now(datetime.timezone.utc)
-                self.assertQuiet(response)
-
-                self.assertEqual(len(response.mails), 1)
-                mail = response.mails[0]
+                mail = self.assertSent(response)
                 self.assertEqual(mail.args, [])
-                self.assertEqual(mail.header_names(), ["To", "Subject", "Reply-To"])
+                self.assertEqual(mail.header_names(), ["To", "Subject", "Reply-To", *MIME_HEADERS])
                 self.assertEqual(mail.header("To"), to)
-                # mail() drops blanks at the end of the subject; the visitor's has none.
-                self.assertEqual(mail.header("Subject"), prefix + " " + COMPLETE["subject"])
-                self.assertEqual(mail.header("Reply-To"),
-                                 f"{COMPLETE['name']} <{COMPLETE['email']}>")
-                body = re.fullmatch(r"(.*)\r\nHost: 127\.0\.0\.1\.(\S+)\r\nTime: (.*?)\r\n",
-                                    mail.body, re.S)
-                self.assertIsNotNone(body, mail.body)
-                self.assertEqual(body[1], "\r\n".join([
+                self.assertEqual(mail.subject(), prefix + " " + COMPLETE["subject"])
+                self.assertEqual(mail.reply_to(), [(COMPLETE["name"], COMPLETE["email"])])
+                self.assertEqual(mail.header("MIME-Version"), "1.0")
+                self.assertEqual(mail.header("Content-Type"), "text/plain; charset=UTF-8")
+                self.assertEqual(mail.header("Content-Transfer-Encoding"), "8bit")
+                body = re.fullmatch(r"(.*)\nHost: 127\.0\.0\.1\.(\S+)\nTime: (.*?)\n?",
+                                    mail.body(), re.S)
+                self.assertIsNotNone(body, mail.body())
+                self.assertEqual(body[1], "\n".join([
                     "",
                     "Message from: " + COMPLETE["name"],
                     "Subject: " + COMPLETE["subject"],
                     "E-mail: " + COMPLETE["email"],
                     "",
                     "Message: ",
-                    COMPLETE["message"],
+                    COMPLETE["message"].replace("\r\n", "\n"),
                     ""]))
                 self.assertIn(body[3], expected_times(before, after))
 
-                self.assertEqual(response.title(), "Email Sent")
-                self.assertIn(SENT_TO + to + "</font>", response.page)
+                self.assertIn(SENT_TO + php_escaped(to) + "</font>", response.page)
                 self.assertIn("<b>Subject:</b> " + php_escaped(COMPLETE["subject"]) + "<br>",
                               response.page)
                 self.assertIn("<b>From:</b> " + php_escaped(COMPLETE["email"]) + " <br>",
                               response.page)
                 self.assertIn("Line one<br />\r\nLine two with $to and {$x}", response.page)
+
+    def test_plain_ascii_headers_read_as_typed(self):
+        script, _ = build(self.folder, "--to", "owner@example.com")
+        mail = self.assertSent(post(script, {"name": "Ann Visitor", "email": "ann@example.org",
+                                             "subject": "Hello", "message": "Hi"}))
+        self.assertEqual(mail.header("Subject"), "[webform] Hello")
+        self.assertEqual(mail.header("Reply-To"), "Ann Visitor <ann@example.org>")
+
+    def test_the_recipient_is_shown_escaped(self):
+        script, _ = build(self.folder, "--to", "Sales Team <sales@example.com>")
+        response = post(script, COMPLETE)
+        mail = self.assertSent(response)
+        self.assertEqual(mail.header("To"), "Sales Team <sales@example.com>")
+        self.assertIn(SENT_TO + "Sales Team &lt;sales@example.com&gt;</font>", response.page)
 
 
 class RequiredFields(PhpCase):
@@ -308,29 +394,35 @@ class HeaderInjection(PhpCase):
     """Line breaks in name, email or subject never start a header of their own."""
 
     def test_smuggled_line_breaks(self):
-        script, _ = build(self.folder, "--to", "owner@example.com")
+        # The email is not required here, so that one with a header smuggled into it still
+        # sends: without Reply-To, as it is no address.
+        script, _ = build(self.folder, "--to", "owner@example.com",
+                          "--require", "name,subject,message")
         for field in ("name", "email", "subject"):
             for breaks in ("\r\n", "\n", "\r", "\r\n\r\n"):
                 with self.subTest(field=field, breaks=breaks):
                     fields = dict(COMPLETE)
                     fields[field] += breaks + "Bcc: victim@example.net"
-                    response = post(script, fields)
-                    self.assertQuiet(response)
-                    self.assertEqual(len(response.mails), 1)
-                    mail = response.mails[0]
-                    self.assertEqual(mail.header_names(), ["To", "Subject", "Reply-To"],
-                                     mail.header_lines)
+                    mail = self.assertSent(post(script, fields))
                     kept = {f: fields[f].replace("\r", "").replace("\n", "") for f in fields}
-                    self.assertEqual(mail.header("Reply-To"),
-                                     f"{kept['name']} <{kept['email']}>")
-                    self.assertEqual(mail.header("Subject"), "[webform] " + kept["subject"])
+                    if field == "email":
+                        self.assertEqual(mail.header_names(), ["To", "Subject", *MIME_HEADERS])
+                        self.assertEqual(mail.reply_to(), [])
+                    else:
+                        self.assertEqual(mail.header_names(),
+                                         ["To", "Subject", "Reply-To", *MIME_HEADERS])
+                        self.assertEqual(mail.reply_to(), [(kept["name"], kept["email"])])
+                    self.assertEqual(mail.subject(), "[webform] " + kept["subject"])
+                    self.assertNotIn("bcc", mail.read["headers"])
 
 
 class Markup(PhpCase):
     """What the visitor typed comes back escaped on the confirmation page."""
 
     def test_posted_markup_is_escaped(self):
-        script, _ = build(self.folder, "--to", "owner@example.com")
+        # Not requiring the email lets the one below, which is no address, reach the page.
+        script, _ = build(self.folder, "--to", "owner@example.com",
+                          "--require", "name,subject,message")
         fields = {
             "name": "<i>Mallory</i>",
             "email": '"><script>alert(1)</script>',
@@ -351,21 +443,32 @@ class Markup(PhpCase):
 
 
 class FailedSend(PhpCase):
-    """A send that fails is reported as failed, not as sent."""
+    """A send that fails is reported as failed, not as sent, and leaves one line in the log
+    that names the recipient but nothing the visitor wrote."""
 
-    def test_sendmail_fails(self):
-        script, _ = build(self.folder, "--to", "owner@example.com")
-        response = post(script, COMPLETE, sendmail_status=1)
-        self.assertQuiet(response)
+    def assertLoggedFailure(self, response):
+        lines = [l for l in response.log.split("\n") if l]
+        self.assertEqual(len(lines), 1, response.log)
+        self.assertRegex(lines[0], r"^\[[^]]+\] Contact form: the mail to owner@example\.com "
+                                   r"could not be sent$")
         self.assertEqual(response.title(), "Email not sent")
         self.assertIn(NOT_SENT, response.page)
         self.assertNotIn(SENT_TO, response.page)
 
+    def test_sendmail_fails(self):
+        script, _ = build(self.folder, "--to", "owner@example.com")
+        self.assertLoggedFailure(post(script, COMPLETE, sendmail_fails=True))
+
+    def test_php_without_mail(self):
+        script, _ = build(self.folder, "--to", "owner@example.com")
+        response = post(script, COMPLETE, ini=["disable_functions=mail"])
+        self.assertLoggedFailure(response)
+        self.assertEqual(response.mails, [])
+
     def test_sendmail_succeeds(self):
         script, _ = build(self.folder, "--to", "owner@example.com")
         response = post(script, COMPLETE)
-        self.assertQuiet(response)
-        self.assertEqual(response.title(), "Email Sent")
+        self.assertSent(response)
         self.assertNotIn(NOT_SENT, response.page)
 
 
@@ -378,6 +481,8 @@ class Choice(PhpCase):
         ("Sales", "sales@example.com"),
         ('Say "hi"', '"quoted"@example.com'),
         ("R&D <lab>", "rnd@example.com"),
+        ("Отдел продаж", "sales-ru@example.com"),
+        ("🎉 Events", "events@example.com"),
         ("Cost $100 {$x}", "cost$100{$x}@example.com"),
         ("Back\\slash \\", "back\\slash@example.com"),
         ("Two  blanks", "two@example.com"),
@@ -401,10 +506,8 @@ class Choice(PhpCase):
 
     def assertSentTo(self, sendto, address):
         response = post(self.script, {**COMPLETE, "sendto": sendto})
-        self.assertQuiet(response)
-        self.assertEqual(len(response.mails), 1)
-        self.assertEqual(response.mails[0].header("To"), address)
-        self.assertIn(SENT_TO + address + "</font>", response.page)
+        self.assertEqual(self.assertSent(response).header("To"), address)
+        self.assertIn(SENT_TO + php_escaped(address) + "</font>", response.page)
 
     def test_every_entry_gets_its_mail(self):
         self.assertEqual(len(self.options), len(self.RECIPIENTS))
@@ -435,21 +538,399 @@ class NumericNames(Choice):
         self.assertSentTo("+1.00", self.RECIPIENTS[0][1])
 
 
+# Text that a mail without charset, or with raw bytes in its headers, shows wrong.
+WORLD = {
+    "German": "Jürgen Groß-Ößling",
+    "Cyrillic": "Привет, Мир и Ёжик",
+    "CJK": "東京都千代田区の山田太郎です",
+    "emoji": "Hello 👋🏽 from 🇩🇪 👨‍👩‍👧",
+}
+
+
+class Utf8Mail(PhpCase):
+    """German, Cyrillic, CJK and emoji text arrive as typed in every field, in the operator's
+    prefix and through the recipient names, in headers of at most 76 characters a line."""
+
+    def assertLinesFit(self, mail):
+        for line in mail.raw.partition(b"\r\n\r\n")[0].split(b"\r\n"):
+            if b"=?" in line:
+                self.assertLessEqual(len(line), 76, line)
+        for header in ("Subject", "Reply-To"):
+            for word in re.findall(r"=\?UTF-8\?B\?([A-Za-z0-9+/=]*)\?=", mail.header(header)):
+                self.assertLessEqual(len(word) + 12, 75)
+                base64.b64decode(word).decode("utf-8")  # whole characters in every word
+
+    def test_every_script_sends_what_was_typed(self):
+        prefix = "[Kontakt äöü Почта 東京 📮]"
+        recipients = [("Vertrieb Süd", "sued@example.com"), ("Отдел продаж", "ru@example.com"),
+                      ("東京 オフィス", "tokyo@example.com"), ("🎉 Events", "events@example.com")]
+        choice_args = [a for name, address in recipients for a in ("--choice", name, address)]
+        scripts = {
+            "single": (build(self.folder, "--to", "owner@example.com", "--prefix", prefix,
+                             name="single.php")[0], None, "owner@example.com"),
+        }
+        for name, address in recipients:
+            scripts[name] = (build(self.folder, *choice_args, "--prefix", prefix,
+                                   name="choice.php")[0], name, address)
+        for language, text in WORLD.items():
+            fields = {"name": text, "email": "visitor@example.org", "subject": text + " ?",
+                      "message": f"{text}\r\n\r\n{text} {text}\r\n\t– Ende"}
+            for label, (script, sendto, to) in scripts.items():
+                with self.subTest(language=language, script=label):
+                    posted = dict(fields, **({"sendto": sendto} if sendto else {}))
+                    mail = self.assertSent(post(script, posted))
+                    self.assertEqual(mail.header("To"), to)
+                    self.assertEqual(mail.subject(), prefix + " " + fields["subject"])
+                    self.assertEqual(mail.reply_to(), [(text, "visitor@example.org")])
+                    self.assertIn(f"\nMessage from: {text}\nSubject: {fields['subject']}\n",
+                                  mail.body())
+                    self.assertIn("\nMessage: \n" + fields["message"].replace("\r\n", "\n")
+                                  + "\n", mail.body())
+                    self.assertLinesFit(mail)
+
+    def test_long_values_split_between_characters(self):
+        script, _ = build(self.folder, "--to", "owner@example.com")
+        for language, text in WORLD.items():
+            with self.subTest(language):
+                name = (text * 20)[:200]
+                subject = (text * 30)[:300]
+                mail = self.assertSent(post(script, {"name": name, "email": "v@example.org",
+                                                     "subject": subject, "message": text}))
+                self.assertGreater(mail.header("Subject").count("=?UTF-8?B?"), 3)
+                self.assertEqual(mail.subject(), "[webform] " + subject)
+                self.assertEqual(mail.reply_to(), [(name, "v@example.org")])
+                self.assertLinesFit(mail)
+
+    def test_long_lines_arrive_whole(self):
+        script, _ = build(self.folder, "--to", "owner@example.com")
+        line = ("Grüße 東京 " * 5000)[:50000 - 2]
+        message = "first\r\n" + line + "\r\n." + "\r\n" + "From the end ="
+        mail = self.assertSent(post(script, {"name": "A", "email": "a@example.org",
+                                             "subject": "Long", "message": message}))
+        self.assertEqual(mail.header("Content-Transfer-Encoding"), "quoted-printable")
+        for raw_line in mail.raw.split(b"\r\n"):
+            self.assertLessEqual(len(raw_line), 76)
+        self.assertIn("\nMessage: \n" + message.replace("\r\n", "\n") + "\n", mail.body())
+
+    def test_a_line_of_998_octets_goes_as_it_is(self):
+        script, _ = build(self.folder, "--to", "owner@example.com")
+        for length, encoding in ((998, "8bit"), (999, "quoted-printable")):
+            with self.subTest(length):
+                message = "ü" * (length // 2) + "x" * (length % 2)
+                mail = self.assertSent(post(script, {"name": "A", "email": "a@example.org",
+                                                     "subject": "S", "message": message}))
+                self.assertEqual(mail.header("Content-Transfer-Encoding"), encoding)
+                self.assertIn("\n" + message + "\n", mail.body())
+
+
+class ReplyAddress(PhpCase):
+    """Pressing Reply reaches the visitor who wrote, and nobody else."""
+
+    HOSTILE_NAMES = [
+        "a@evil.test, b@evil.test, Carol",
+        "Boss <boss@victim.test>",
+        "Smith, John",
+        "=?UTF-8?Q?ceo=40company=2Etest?=",
+        "=?UTF-8?B?Ym9zc0B2aWN0aW0udGVzdA==?= <boss@victim.test>",
+        '"quoted" <x@evil.test>',
+        'Ann "the" Visitor\\',
+        "group: a@evil.test, b@evil.test;",
+        "Ann (comment) <c@evil.test>",
+        "Dr. Ann Visitor",
+        "Müller, Jürgen <m@evil.test>",
+        "  blanks  around  ",
+    ]
+
+    def test_hostile_names_leave_one_address(self):
+        script, _ = build(self.folder, "--to", "owner@example.com")
+        for name in self.HOSTILE_NAMES:
+            with self.subTest(name=name):
+                mail = self.assertSent(post(script, {**COMPLETE, "name": name}))
+                self.assertEqual(mail.reply_to(), [(name.strip(" ") if "=?" in name or
+                                                    any(ord(c) > 127 for c in name) else name,
+                                                    COMPLETE["email"])])
+
+    def test_plain_names_keep_their_header(self):
+        script, _ = build(self.folder, "--to", "owner@example.com",
+                          "--require", "email,subject,message")
+        for name, header in (("Ann Visitor", "Ann Visitor <zoe@example.org>"),
+                             ("", "<zoe@example.org>"),
+                             ("Smith, John", '"Smith, John" <zoe@example.org>'),
+                             ('A "B" \\C', '"A \\"B\\" \\\\C" <zoe@example.org>')):
+            with self.subTest(name=name):
+                mail = self.assertSent(post(script, {**COMPLETE, "name": name, "message": "x"}))
+                self.assertEqual(mail.header("Reply-To"), header)
+
+    HOSTILE_EMAILS = [
+        "alice@example.org>, Mallory <m@evil.test",
+        "alice@example.org, m@evil.test",
+        "<alice@example.org>",
+        "Alice <alice@example.org>",
+        "alice@example.org\r\nBcc: m@evil.test",
+        "alice",
+        "alice@",
+        "@example.org",
+        "alice@exa mple.org",
+        "ålice@example.org",
+    ]
+
+    def test_an_email_that_is_not_an_address_is_refused_when_required(self):
+        script, _ = build(self.folder, "--to", "owner@example.com")
+        for address in self.HOSTILE_EMAILS:
+            with self.subTest(email=address):
+                response = post(script, {**COMPLETE, "email": address})
+                self.assertQuiet(response)
+                self.assertErrorPage(response, [], invalid_email=True)
+
+    def test_an_email_that_is_not_an_address_gets_no_reply_to(self):
+        script, _ = build(self.folder, "--to", "owner@example.com",
+                          "--require", "name,subject,message")
+        for address in self.HOSTILE_EMAILS + [""]:
+            with self.subTest(email=address):
+                mail = self.assertSent(post(script, {**COMPLETE, "email": address}))
+                self.assertEqual(mail.header_names(), ["To", "Subject", *MIME_HEADERS])
+                self.assertEqual(mail.reply_to(), [])
+
+    def test_blanks_around_the_address_are_dropped(self):
+        script, _ = build(self.folder, "--to", "owner@example.com")
+        mail = self.assertSent(post(script, {**COMPLETE, "email": "  zoe@example.org\t"}))
+        self.assertEqual(mail.reply_to(), [(COMPLETE["name"], "zoe@example.org")])
+
+
+class BadInput(PhpCase):
+    """What bots post: each request gives the page it should, a mail only where one should
+    go, and never a PHP notice, warning or error, nor the script's path."""
+
+    OK = {"name": "Ann", "email": "ann@example.org", "subject": "Hi", "message": "Text"}
+
+    def form(self, **fields):
+        return urllib.parse.urlencode({**self.OK, **fields}).encode()
+
+    def rows(self):
+        """(label, request, fields named as empty, invalid email, too long, what the mail's
+        name, subject, message and (if not the usual) reply address read when one is sent)"""
+        sent = (self.OK["name"], self.OK["subject"], self.OK["message"])
+        # The longest address there is: 64 before the @, labels of at most 63 after it.
+        longest = "a" * 64 + "@" + ".".join(c * 61 for c in "bcd") + ".org"
+        return [
+            ("GET", dict(method="GET"), FIELDS, False, (), None),
+            ("empty post", dict(body=b""), FIELDS, False, (), None),
+            ("some fields", dict(body=b"name=Ann&subject=Hi"), ["email", "message"], False,
+             (), None),
+            ("arrays", dict(body=b"name[]=&email[]=&subject[]=&message[]="), FIELDS, False,
+             (), None),
+            ("arrays with values", dict(body=b"name[]=Ann&email[]=ann%40example.org&"
+                                        b"subject[x]=Hi&message[][]=Text"), FIELDS, False,
+             (), None),
+            ("one array", dict(body=self.form().replace(b"subject=", b"subject[]=")),
+             ["subject"], False, (), None),
+            ("NUL in every field", dict(body=b"name=An%00n&email=ann%40example.org%00&"
+                                        b"subject=H%00i&message=Te%00xt"), [], False, (), sent),
+            ("control characters", dict(body=self.form(name="A\x01n\x1bn\x7f",
+                                                       subject="H\u0085i\x0b",
+                                                       message="Te\x08xt")), [], False, (),
+             sent),
+            ("tabs stay", dict(body=self.form(name="A\tB", subject="C\tD", message="E\tF")),
+             [], False, (), ("A\tB", "C\tD", "E\tF")),
+            ("invalid UTF-8", dict(body=b"name=A%FFnn%C3&email=ann%40example.org&"
+                                   b"subject=%E2%82Hi&message=Te%ED%A0%80xt%F0%9F%98"), [],
+             False, (), ("A\ufffdnn\ufffd", "\ufffd\ufffdHi", "Te\ufffd\ufffd\ufffdxt\ufffd\ufffd\ufffd")),
+            ('"0" is filled', dict(body=self.form(name="0", subject="0", message="0")), [],
+             False, (), ("0", "0", "0")),
+            ("blanks are not", dict(body=self.form(name="   ", subject="\t",
+                                                   message="\r\n \r\n")),
+             ["name", "subject", "message"], False, (), None),
+            ("nor are wide blanks", dict(body=self.form(name="\u3000\u00a0", email=" ")),
+             ["name", "email"], False, (), None),
+            ("not an address", dict(body=self.form(email="ann@example")), [], True, (), None),
+            ("at the caps", dict(body=self.form(name="é" * 200, subject="ß" * 300,
+                                                message="\U0001F600" * 50000,
+                                                email=longest)),
+             [], False, (), ("é" * 200, "ß" * 300, "\U0001F600" * 50000, longest)),
+            ("over the caps", dict(body=self.form(name="é" * 201, subject="ß" * 301,
+                                                  message="x" * 50001,
+                                                  email=longest.replace("@", "@x"))),
+             [], True, ("name", "email", "subject", "message"), None),
+            ("far over a cap", dict(body=self.form(message="東" * 2_000_000)), [], False,
+             ("message",), None),
+            ("a 200 KB name", dict(body=self.form(name="n" * 200_000)), [], False, ("name",),
+             None),
+        ]
+
+    def test_every_request_gives_its_page(self):
+        script, _ = build(self.folder, "--to", "owner@example.com")
+        for label, request, empty, invalid, too_long, mail in self.rows():
+            with self.subTest(label):
+                response = post(script, ini=["post_max_size=32M"], **request)
+                self.assertQuiet(response)
+                if mail is None:
+                    self.assertErrorPage(response, empty, invalid, too_long)
+                    continue
+                got = self.assertSent(response)
+                name, subject, message, address = (*mail, self.OK["email"])[:4]
+                self.assertEqual(got.reply_to(), [(name, address)])
+                self.assertEqual(got.subject(), "[webform] " + subject)
+                self.assertIn(f"\nMessage from: {name}\nSubject: {subject}\n", got.body())
+                self.assertIn(f"\nMessage: \n{message}\n", got.body())
+                # The page is UTF-8 too: a stray byte would not decode.
+                self.assertIn(php_escaped(subject), response.page)
+
+    def test_required_fields_alone_decide(self):
+        # Only the message is required: blanks, arrays and missing fields elsewhere send.
+        script, _ = build(self.folder, "--to", "owner@example.com", "--require", "message")
+        for body in (b"message=Text", b"name[]=x&email[]=y&subject[]=z&message=Text",
+                     b"name=%20&email=%20&subject=%20&message=Text"):
+            with self.subTest(body=body):
+                mail = self.assertSent(post(script, body=body))
+                self.assertEqual(mail.reply_to(), [])
+                self.assertIn("\nMessage: \nText\n", mail.body())
+        for body in (b"message=%20%0D%0A", b"message[]=Text", b""):
+            with self.subTest(body=body):
+                response = post(script, body=body)
+                self.assertQuiet(response)
+                self.assertErrorPage(response, ["message"])
+
+    def test_choice_survives_a_bad_recipient_field(self):
+        script, _ = build(self.folder, "--choice", "Sales", "s@example.com",
+                          "--choice", "Support", "h@example.com")
+        for sendto, to in ((b"", "s@example.com"), (b"&sendto[]=Support", "s@example.com"),
+                           (b"&sendto=Supp%00ort", "h@example.com"),
+                           (b"&sendto=Support", "h@example.com")):
+            with self.subTest(sendto=sendto):
+                mail = self.assertSent(post(script, body=self.form() + sendto))
+                self.assertEqual(mail.header("To"), to)
+
+
+EXIM_CONFIG = """\
+# A private Exim that delivers every message into one local Maildir and sends nothing on.
+primary_hostname = brelvanto.test
+qualify_domain = brelvanto.test
+spool_directory = {folder}/spool
+log_file_path = {folder}/log/%slog
+exim_user = {uid}
+exim_group = {gid}
+untrusted_set_sender = *
+no_local_from_check
+keep_environment =
+tls_advertise_hosts =
+
+begin routers
+
+everyone:
+  driver = accept
+  transport = local_maildir
+
+begin transports
+
+local_maildir:
+  driver = appendfile
+  directory = {folder}/Maildir
+  maildir_format
+  delivery_date_add
+  envelope_to_add
+  return_path_add
+  user = {delivery_uid}
+  group = {delivery_gid}
+"""
+
+
+class EximDelivery(PhpCase):
+    """Debian's Exim accepts what the script hands it and delivers it into a local mailbox
+    that reads back as typed, long lines included. Exim runs once per message in the
+    foreground (-odi) with a configuration of its own: no daemon, nothing leaves the machine.
+    Root's deliveries run as nobody, which Exim allows; anyone else's as themselves."""
+
+    def setUp(self):
+        super().setUp()
+        self.exim = shutil.which("exim4", path="/usr/sbin:/usr/bin:/sbin:/bin")
+        if not self.exim:
+            self.fail("exim4 not found; the delivery tests need exim4-daemon-light "
+                      "(scripts/setup.sh installs it)")
+        uid, gid = os.getuid(), os.getgid()
+        delivery = (65534, 65534) if uid == 0 else (uid, gid)
+        self.mail_root = os.path.join(self.folder, "exim")
+        for sub in ("spool", "log", "Maildir/tmp", "Maildir/new", "Maildir/cur"):
+            os.makedirs(os.path.join(self.mail_root, sub))
+        if uid == 0:
+            os.chmod(self.folder, 0o755)
+            os.chmod(self.mail_root, 0o755)
+            for sub in ("Maildir", "Maildir/tmp", "Maildir/new", "Maildir/cur"):
+                os.chown(os.path.join(self.mail_root, sub), *delivery)
+        self.config = os.path.join(self.mail_root, "exim.conf")
+        with open(self.config, "w") as f:
+            f.write(EXIM_CONFIG.format(folder=self.mail_root, uid=uid, gid=gid,
+                                       delivery_uid=delivery[0], delivery_gid=delivery[1]))
+
+    def deliver(self, script, fields):
+        # Exim that has given up its privilege for -C logs to standard error, not its files.
+        stderr = os.path.join(self.mail_root, "log", "stderr")
+        sendmail = (shlex.join([self.exim, "-C", self.config, "-odi", "-t", "-i"]) +
+                    " 2>>" + shlex.quote(stderr))
+        response = post(script, fields, ini=["sendmail_path=" + sendmail])
+        self.assertQuiet(response)
+        self.assertEqual(response.title(), "Email Sent", response.page)
+        log = ""
+        for name in ("mainlog", "stderr"):
+            if os.path.exists(os.path.join(self.mail_root, "log", name)):
+                with open(os.path.join(self.mail_root, "log", name), encoding="utf-8") as f:
+                    log += f.read()
+        self.assertRegex(log, r" => \S+ <owner@example\.com> R=everyone T=local_maildir", log)
+        self.assertFalse(os.path.exists(os.path.join(self.mail_root, "log", "paniclog")))
+        new = os.path.join(self.mail_root, "Maildir", "new")
+        delivered = sorted(os.listdir(new))
+        self.assertEqual(len(delivered), 1, log)
+        with open(os.path.join(new, delivered[0]), "rb") as f:
+            raw = f.read()
+        os.remove(os.path.join(new, delivered[0]))
+        mail = read_mail(raw)
+        self.assertEqual(mail["defects"], [], raw)
+        return mail
+
+    def test_delivered_mail_reads_as_typed(self):
+        script, _ = build(self.folder, "--to", "owner@example.com",
+                          "--prefix", "[Kontakt 東京]")
+        long_line = ("Grüße aus Köln, Привет, 東京 👋🏽 " * 1500)[:40000]
+        for label, text, message in (
+                ("short lines", "Jürgen Groß 👋🏽", "Zeile eins\r\n.\r\nFrom the start\r\n"),
+                ("a line of 40000 characters", "Ёжик 東京", "Vorher\r\n" + long_line)):
+            with self.subTest(label):
+                mail = self.deliver(script, {"name": text, "email": "visitor@example.org",
+                                             "subject": text, "message": message})
+                self.assertEqual(mail["headers"]["subject"], "[Kontakt 東京] " + text)
+                self.assertEqual(mail["replyTo"], [{"name": text,
+                                                    "address": "visitor@example.org"}])
+                self.assertEqual(mail["headers"]["to"], "owner@example.com")
+                self.assertEqual(mail["headers"]["envelope-to"], "owner@example.com")
+                self.assertIn("\nMessage: \n" + message.replace("\r\n", "\n") + "\n",
+                              mail["body"])
+
+
 class Harness(PhpCase):
     """The harness sees what it must: without these, the other tests could pass blind."""
 
-    def test_php_reports_reach_the_log(self):
-        script, _ = build(self.folder, "--to", "owner@example.com")
-        fields = dict(COMPLETE)
-        del fields["name"]
-        response = post(script, fields)
-        self.assertIn('Undefined array key "name"', response.log)
+    def test_php_reports_reach_the_log_and_the_page(self):
+        path = os.path.join(self.folder, "careless.php")
+        with open(path, "w") as f:
+            f.write("<?php echo $_POST['nothing'];\n")
+        response = post(path, {})
+        self.assertIn('Undefined array key "nothing"', response.log)
+        with self.assertRaises(AssertionError):
+            self.assertQuiet(response)
 
     def test_lint_sees_a_parse_error(self):
         path = os.path.join(self.folder, "broken.php")
         with open(path, "w") as f:
             f.write('<?php $to="a"b"; ?>\r\n')
         self.assertNotEqual(run([TOOLS.php, "-n", "-l", path]).returncode, 0)
+
+    def test_capture_keeps_a_failed_message_and_the_arguments(self):
+        path = os.path.join(self.folder, "send.php")
+        with open(path, "w") as f:
+            f.write("<?php var_dump(mail('a@example.com', 'S', 'B', '', '-f b@example.com'));\n")
+        response = post(path, {}, sendmail_fails=True)
+        self.assertIn("bool(false)", response.page)
+        self.assertEqual(len(response.mails), 1)
+        self.assertEqual(response.mails[0].args, ["-f", "b@example.com"])
 
 
 if __name__ == "__main__":

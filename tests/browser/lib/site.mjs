@@ -1,7 +1,7 @@
 // A throw-away web site for the journeys: brelvanto-build writes the mail handler script into a
 // temporary folder and prints the form snippet, which is pasted into a small UTF-8 page the way a
 // site owner would; PHP's built-in server serves the folder on 127.0.0.1 with sendmail replaced
-// by capture-mail.sh; Debian's Chromium, driven by playwright-core, is the visitor's browser.
+// by tests/lib/capture_sendmail.sh; Debian's Chromium, driven by playwright-core, is the visitor's browser.
 //
 // Nothing here waits without a limit: every child process, server start, page load and click has
 // a timeout, and close() stops the server and the browser and removes the folder.
@@ -18,7 +18,8 @@ import { chromium } from 'playwright-core';
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const testsDir = path.resolve(here, '..');
 export const repoRoot = path.resolve(testsDir, '../..');
-const captureScript = path.join(testsDir, 'capture-mail.sh');
+const captureScript = path.join(testsDir, '..', 'lib', 'capture_sendmail.sh');
+const mailReader = path.join(testsDir, '..', 'lib', 'read_mail.py');
 
 const companionTimeoutMs = 10_000;
 const serverStartTimeoutMs = 10_000;
@@ -131,17 +132,18 @@ function waitForExit(child, timeoutMs) {
   });
 }
 
-// The page a site owner makes: a minimal UTF-8 document with the snippet pasted into its body.
-export function contactPage(snippet) {
+// The page a site owner makes: a minimal document with the snippet pasted into its body, in
+// UTF-8 or, for a site that has kept an old charset, in windows-1252.
+export function contactPage(snippet, charset = 'utf-8') {
   return [
     '<!DOCTYPE html>',
     '<html lang="en">',
     '<head>',
-    '<meta charset="utf-8">',
+    `<meta charset="${charset}">`,
     '<title>Contact us</title>',
     '</head>',
     '<body>',
-    '<h1>Contact us</h1>',
+    '<h1>Contact us \u2013 Kontakt f\u00fcr Gr\u00fc\u00dfe</h1>',
     snippet.trimEnd(),
     '</body>',
     '</html>',
@@ -151,8 +153,10 @@ export function contactPage(snippet) {
 
 // Runs the companion as a site owner would and lays out the site: site/ is the web server's
 // folder (the page and the script), mail/ receives the captured messages, php-errors.log gets
-// every warning and error PHP raises while serving.
-export async function buildSite({ companionArgs, scriptName = 'contact.php' }) {
+// every warning and error PHP raises while serving. PHP's built-in server calls every .html
+// file UTF-8, so a windows-1252 page is a small PHP page that says its charset in the header
+// and holds the bytes of that charset.
+export async function buildSite({ companionArgs, scriptName = 'contact.php', pageCharset }) {
   const companion = findCompanion();
   const root = await mkdtemp(path.join(tmpdir(), 'brelvanto-browser-'));
   const site = {
@@ -163,7 +167,8 @@ export async function buildSite({ companionArgs, scriptName = 'contact.php' }) {
     scriptName,
   };
   site.scriptPath = path.join(site.siteDir, scriptName);
-  site.pagePath = path.join(site.siteDir, 'index.html');
+  site.pageName = pageCharset === 'windows-1252' ? 'index.php' : 'index.html';
+  site.pagePath = path.join(site.siteDir, site.pageName);
   try {
     await mkdir(site.siteDir);
     await mkdir(site.mailDir);
@@ -175,7 +180,15 @@ export async function buildSite({ companionArgs, scriptName = 'contact.php' }) {
           result.stderr);
     }
     site.snippet = result.stdout;
-    await writeFile(site.pagePath, contactPage(site.snippet));
+    if (pageCharset === 'windows-1252') {
+      // Every character of the page is in the range where windows-1252 and Latin-1 agree
+      // (but the dash, which latin1 would not hold: it is written as its windows-1252 byte).
+      const page = contactPage(site.snippet, 'windows-1252').replaceAll('\u2013', '\x96');
+      const header = "<?php header('Content-Type: text/html; charset=windows-1252'); ?>";
+      await writeFile(site.pagePath, Buffer.from(header + page, 'latin1'));
+    } else {
+      await writeFile(site.pagePath, contactPage(site.snippet));
+    }
   } catch (error) {
     await rm(root, { recursive: true, force: true });
     throw error;
@@ -184,9 +197,9 @@ export async function buildSite({ companionArgs, scriptName = 'contact.php' }) {
 }
 
 async function startPhpOnce(site, port, { failingSendmail }) {
-  const sendmail = failingSendmail
-    ? `${shellQuote(captureScript)} --fail`
-    : `${shellQuote(captureScript)} ${shellQuote(site.mailDir)}`;
+  const sendmail = [captureScript, ...(failingSendmail ? ['--fail'] : []), site.mailDir]
+    .map(shellQuote)
+    .join(' ');
   const child = spawn(findPhp(), [
     '-S', `127.0.0.1:${port}`,
     '-t', site.siteDir,
@@ -273,7 +286,9 @@ function bounded(promise, timeoutMs, what) {
 
 // Builds the site, serves it and starts the browser; close() undoes all three, also after a
 // start that failed half-way.
-export async function openSite({ companionArgs, scriptName, failingSendmail = false }) {
+export async function openSite({
+  companionArgs, scriptName, pageCharset, failingSendmail = false,
+}) {
   const closers = [];
   const close = async () => {
     const failures = [];
@@ -284,7 +299,7 @@ export async function openSite({ companionArgs, scriptName, failingSendmail = fa
     if (failures.length > 0) throw failures[0];
   };
   try {
-    const site = await buildSite({ companionArgs, scriptName });
+    const site = await buildSite({ companionArgs, scriptName, pageCharset });
     closers.push(() => rm(site.root, { recursive: true, force: true }));
     const server = await startServer(site, { failingSendmail });
     closers.push(() => server.stop());
@@ -294,7 +309,7 @@ export async function openSite({ companionArgs, scriptName, failingSendmail = fa
       ...site,
       server,
       browser,
-      formUrl: new URL('index.html', server.url).href,
+      formUrl: new URL(site.pageName, server.url).href,
       close,
       // A fresh visitor: a new browser context, on the contact page.
       async openForm() {
@@ -315,29 +330,25 @@ export async function openSite({ companionArgs, scriptName, failingSendmail = fa
   }
 }
 
-// One captured message: the header fields (names in lower case) and the body, with the line
-// ends made "\n" so the tests can compare text however PHP or the browser ended the lines.
-export function parseMail(raw) {
-  const text = raw.replaceAll('\r\n', '\n');
-  const split = text.indexOf('\n\n');
-  const head = split < 0 ? text : text.slice(0, split);
-  const body = split < 0 ? '' : text.slice(split + 2);
-  const headers = {};
-  for (const line of head.split('\n')) {
-    if (/^[ \t]/.test(line)) throw new Error(`folded header line in captured mail:\n${raw}`);
-    const colon = line.indexOf(':');
-    if (colon < 1) throw new Error(`malformed header line "${line}" in captured mail:\n${raw}`);
-    const name = line.slice(0, colon).toLowerCase();
-    if (name in headers) throw new Error(`header "${name}" given twice in captured mail:\n${raw}`);
-    headers[name] = line.slice(colon + 1).trim();
-  }
-  return { raw, headers, body };
-}
-
+// The captured messages as a mail client reads them, through Python's email package with
+// policy=default (tests/lib/read_mail.py): header names in lower case and values decoded,
+// replyTo as [{ name, address }], the body decoded with its line ends made "\n", and every
+// defect the parser found, which must be none.
 export async function readMails(mailDir) {
   const names = (await readdir(mailDir)).filter((name) => name.endsWith('.eml')).sort();
-  return Promise.all(
-    names.map(async (name) => parseMail(await readFile(path.join(mailDir, name), 'utf8'))));
+  if (names.length === 0) return [];
+  const result = await run('python3', [mailReader, ...names.map((n) => path.join(mailDir, n))], {
+    timeout: companionTimeoutMs,
+    maxBuffer: 64 * 1024 * 1024,
+  });
+  if (result.error) throw new Error(`reading the mails failed: ${result.error.message}\n${result.stderr}`);
+  const mails = JSON.parse(result.stdout);
+  for (const mail of mails) {
+    if (mail.defects.length > 0) {
+      throw new Error(`defects in captured mail: ${mail.defects.join('; ')}\n${mail.raw}`);
+    }
+  }
+  return mails;
 }
 
 export async function clearMails(mailDir) {
