@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <iterator>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -169,17 +170,16 @@ std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv, 
     if (To && RecipientsPath) {
         throw TUsageError("give either --to or --recipients, not both");
     }
+    std::vector<TRecipient> FromFile;
     if (RecipientsPath) {
-        for (TRecipient& R : ReadRecipientsFile(*RecipientsPath)) {
-            Choices.emplace_back(std::move(R.Name), std::move(R.Address));
-        }
-        if (Choices.empty()) {
+        FromFile = ReadRecipientsFile(*RecipientsPath);
+        if (Choices.empty() && FromFile.empty()) {
             throw TUsageError("--recipients: no recipients in " +
                               (*RecipientsPath == "-" ? std::string("standard input")
                                                       : "\"" + *RecipientsPath + "\""));
         }
     }
-    if (!To && Choices.empty()) {
+    if (!To && Choices.empty() && FromFile.empty()) {
         throw TUsageError("give --to ADDRESS or at least one --choice NAME ADDRESS");
     }
 
@@ -189,7 +189,20 @@ std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv, 
     } else {
         S.RecipientMode = TRecipientMode::rmChoiceOfAddresses;
         for (auto& [Name, Address] : Choices) {
-            S.Recipients.push_back({std::move(Name), std::move(Address)});
+            CheckSingleLine("--choice", Name);
+            CheckSingleLine("--choice", Address);
+        }
+        // The file's entries follow the --choice ones. The file's reader has refused every
+        // line break and NUL already, and a list of thousands is taken over whole.
+        if (Choices.empty()) {
+            S.Recipients = std::move(FromFile);
+        } else {
+            S.Recipients.reserve(Choices.size() + FromFile.size());
+            for (auto& [Name, Address] : Choices) {
+                S.Recipients.push_back({std::move(Name), std::move(Address)});
+            }
+            S.Recipients.insert(S.Recipients.end(), std::make_move_iterator(FromFile.begin()),
+                                std::make_move_iterator(FromFile.end()));
         }
     }
     if (Require) {
@@ -201,10 +214,6 @@ std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv, 
     Result.SnippetPath = Snippet;
 
     CheckSingleLine("--to", S.SingleAddress);
-    for (const TRecipient& R : S.Recipients) {
-        CheckSingleLine("--choice", R.Name);
-        CheckSingleLine("--choice", R.Address);
-    }
     CheckSingleLine("--prefix", S.SubjectPrefix);
     CheckSingleLine("SCRIPT", Result.ScriptPath);
     return Result;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BuildHost.h"
+#include "TextLines.h"
 
 namespace brelvanto {
 
@@ -13,18 +14,18 @@ public:
     void ClearSnippetView() override { Snippet_.clear(); }
     void ShowError(const std::string& Message) override { Refusal_ = Message; }
     std::optional<std::string> ChooseScriptPath() override { return ScriptPath_; }
-    void ShowSnippet(const TTextLines& Lines) override {
-        Snippet_.insert(Snippet_.end(), Lines.begin(), Lines.end());
-    }
+    // Joined at once: a list of thousands of recipients makes thousands of lines.
+    void ShowSnippet(const TTextLines& Lines) override { Snippet_ += JoinLines(Lines, "\n"); }
     void ShowResultTab() override {}
 
     const std::optional<std::string>& Refusal() const { return Refusal_; }
-    const TTextLines& Snippet() const { return Snippet_; }
+    // The snippet's lines, each ended with "\n".
+    const std::string& Snippet() const { return Snippet_; }
 
 private:
     std::string ScriptPath_;
     std::optional<std::string> Refusal_;
-    TTextLines Snippet_;
+    std::string Snippet_;
 };
 
 } // namespace brelvanto

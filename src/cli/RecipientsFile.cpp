@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -45,6 +46,7 @@ std::vector<TRecipient> ParseRecipients(std::string_view Text, const std::string
         Text.remove_prefix(kByteOrderMark.size());
     }
     std::vector<TRecipient> Recipients;
+    Recipients.reserve(static_cast<size_t>(std::count(Text.begin(), Text.end(), '\n')) + 1);
     size_t Number = 0;
     while (!Text.empty()) {
         ++Number;

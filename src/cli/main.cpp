@@ -36,7 +36,7 @@ int main(int Argc, char** Argv) {
             std::cerr << *Host.Refusal() << '\n';
             return kExitRefused;
         }
-        const std::string Snippet = JoinLines(Host.Snippet(), "\n");
+        const std::string& Snippet = Host.Snippet();
         if (Command->SnippetPath) {
             WriteWholeFile(*Command->SnippetPath, Snippet);
         } else {
