@@ -1,6 +1,7 @@
 #include "FormSnippet.h"
 
 #include "Escaping.h"
+#include "Protection.h"
 
 #include <utility>
 
@@ -20,6 +21,7 @@ TTextLines BuildFormSnippet(const TBuildSettings& S, const std::string& FileName
     // A page in another charset would otherwise post its own bytes and &#...; references.
     L.push_back("<form method=\"post\" action=\"" + FormActionAttribute(FileName) +
                 "\" accept-charset=\"UTF-8\">");
+    AppendTrapField(L, S);
     if (Choice) {
         L.push_back("Send to:<br>");
         L.push_back("<select size=\"1\" name=\"sendto\" style=\"border: 1px solid #cccccc; "

@@ -1,6 +1,7 @@
 #include "MailScript.h"
 
 #include "Escaping.h"
+#include "Protection.h"
 
 namespace brelvanto {
 
@@ -29,7 +30,7 @@ std::string ConditionLine(const TBuildSettings& S) {
     Add(S.RequireEmail, "is_address($email)");
     Add(S.RequireSubject, "filled($subject1)");
     Add(S.RequireMessage, "filled($message)");
-    return "if (" + Pieces + " && !$too_long) {";
+    return SendingCondition(S, Pieces + " && !$too_long");
 }
 
 std::string CapLine(const char* Variable, int Cap, const char* What) {
@@ -144,6 +145,7 @@ TTextLines BuildMailScript(const TBuildSettings& S) {
     L.push_back(
         "    return \"Reply-To: \" . header_text($name, 10) . \"\\r\\n <$address>\\r\\n\";");
     L.push_back("}");
+    AppendEarlyChecks(L, S);
     // The posted fields are read before the test so that the error page below can name the
     // fields that were left empty.
     L.push_back("$name=posted_text('name');");
@@ -160,6 +162,7 @@ TTextLines BuildMailScript(const TBuildSettings& S) {
     L.push_back(CapLine("$subject1", kSubjectCap, "Subject"));
     L.push_back(CapLine("$message", kMessageCap, "Message"));
     L.push_back(ConditionLine(S));
+    AppendFloodLimit(L, S);
     L.push_back("$ip=$_SERVER[\"REMOTE_ADDR\"];");
     L.push_back("$host = gethostbyaddr($_SERVER['REMOTE_ADDR']);");
     L.push_back("$host = $ip.\".\".$host;");
@@ -209,8 +212,9 @@ TTextLines BuildMailScript(const TBuildSettings& S) {
                 "text/plain; charset=UTF-8\\r\\nContent-Transfer-Encoding: \";");
     L.push_back(
         R"php(if (preg_match('/[^\r\n]{999}/', $body)) { $headers .= "quoted-printable"; $body = quoted_printable_encode($body); } else { $headers .= "8bit"; })php");
-    L.push_back("$sent = function_exists('mail') && mail($to, header_text($subject, 9), $body, "
-                "$headers);");
+    L.push_back("$sent = " + SendCall(S,
+                                      "function_exists('mail') && mail($to, header_text($subject, "
+                                      "9), $body, $headers);"));
     L.push_back("if (!$sent) { error_log(\"Contact form: the mail to $to could not be sent\"); }");
     L.push_back("?>");
     L.push_back("");

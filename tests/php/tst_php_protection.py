@@ -1,0 +1,454 @@
+#!/usr/bin/env python3
+"""The protections of the generated mail handler under the real PHP interpreter: the bot trap,
+the same-site check and the hourly limit per visitor.
+
+Posts go through php-cgi one at a time, and through PHP's built-in server with several workers
+for posts that arrive together. sendmail is replaced by capture_sendmail.sh, so every mail lands
+in a folder. PHP reports every warning, notice and deprecation into a log that must stay empty
+unless a test expects a line there.
+
+    tst_php_protection.py --build-tool BRELVANTO_BUILD --php PHP --php-cgi PHP_CGI [unittest args]
+"""
+
+import argparse
+import concurrent.futures
+import email
+import email.policy
+import hashlib
+import os
+import re
+import shlex
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import urllib.error
+import urllib.parse
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CAPTURE = os.path.join(HERE, "..", "lib", "capture_sendmail.sh")
+TIMEOUT = 20  # seconds any one run of a tool may take
+TOOLS = argparse.Namespace()
+
+TRAP = "extra_notes"
+COMPLETE = {
+    "name": "Ann Visitor",
+    "email": "ann@example.org",
+    "subject": "Hello",
+    "message": "A question about rooms.",
+}
+SENT_TITLE = "Email Sent"
+ERROR_TITLE = "Contact email error"
+OTHER_SITE = "This form only takes messages sent from its own web site."
+TOO_MANY = "Too many messages came from your address in the last hour."
+
+
+def run(command, **kwargs):
+    return subprocess.run(command, capture_output=True, timeout=TIMEOUT, **kwargs)
+
+
+def build(folder, *args, name="contact.php"):
+    """Writes a script with brelvanto-build; gives its path and the snippet's text."""
+    path = os.path.join(folder, name)
+    result = run([TOOLS.build_tool, "--to", "owner@example.com", *args, path])
+    if result.returncode != 0:
+        raise AssertionError(f"brelvanto-build {args} failed: {result.stderr.decode()}")
+    return path, result.stdout.decode()
+
+
+class Response:
+    def __init__(self, status, headers, page, log, mails):
+        self.status = status
+        self.headers = headers
+        self.page = page
+        self.log = log
+        self.mails = mails
+
+    def title(self):
+        found = re.findall(r"<title>(.*)</title>", self.page)
+        if len(found) != 1:
+            raise AssertionError(f"page has {len(found)} titles:\n{self.page}")
+        return found[0]
+
+
+class Site:
+    """A folder with the script, the captured mails, PHP's log and PHP's temporary folder."""
+
+    def __init__(self, folder, script):
+        self.folder = folder
+        self.script = script
+        self.mails = os.path.join(folder, "mails")
+        self.log = os.path.join(folder, "php-errors.log")
+        self.temp = os.path.join(folder, "temp")
+        os.makedirs(self.mails, exist_ok=True)
+        os.makedirs(self.temp, exist_ok=True)
+
+    def settings(self, temp=None):
+        sendmail = shlex.join(["/bin/sh", CAPTURE, self.mails])
+        return ["-n", "-d", "error_reporting=-1", "-d", "display_errors=0",
+                "-d", "log_errors=1", "-d", "error_log=" + self.log,
+                "-d", "date.timezone=UTC", "-d", "sendmail_path=" + sendmail,
+                "-d", "sys_temp_dir=" + (temp or self.temp)]
+
+    def counts_file(self):
+        """Where the script keeps its counts: named after the script's own path."""
+        digest = hashlib.sha1(os.path.realpath(self.script).encode()).hexdigest()
+        return os.path.join(self.temp, f"brelvanto-{digest}.counts")
+
+    def mail_files(self):
+        return sorted(n for n in os.listdir(self.mails) if n.endswith(".eml"))
+
+    def mail_count(self):
+        return len(self.mail_files())
+
+    def last_mail(self):
+        with open(os.path.join(self.mails, self.mail_files()[-1]), "rb") as f:
+            return email.message_from_binary_file(f, policy=email.policy.default)
+
+    def read_log(self):
+        if not os.path.exists(self.log):
+            return ""
+        with open(self.log, encoding="utf-8") as f:
+            return f.read()
+
+    def post(self, fields, headers=None, remote="127.0.0.1", host="localhost", temp=None):
+        """Posts the fields as a browser does, through php-cgi, with the given request headers
+        (a name such as "Origin" becomes HTTP_ORIGIN)."""
+        before = self.mail_count()
+        body = urllib.parse.urlencode(list(fields.items()), encoding="utf-8").encode("ascii")
+        env = {
+            "PATH": "/usr/bin:/bin",
+            "GATEWAY_INTERFACE": "CGI/1.1",
+            "SERVER_PROTOCOL": "HTTP/1.1",
+            "SERVER_NAME": "localhost",
+            "REDIRECT_STATUS": "200",
+            "REQUEST_METHOD": "POST",
+            "CONTENT_TYPE": "application/x-www-form-urlencoded",
+            "CONTENT_LENGTH": str(len(body)),
+            "SCRIPT_FILENAME": self.script,
+            "SCRIPT_NAME": "/" + os.path.basename(self.script),
+            "REQUEST_URI": "/" + os.path.basename(self.script),
+            "REMOTE_ADDR": remote,
+        }
+        if host is not None:
+            env["HTTP_HOST"] = host
+        for name, value in (headers or {}).items():
+            env["HTTP_" + name.upper().replace("-", "_")] = value
+        log_before = self.read_log()
+        result = run([TOOLS.php_cgi, *self.settings(temp)], input=body, env=env)
+        if result.returncode != 0:
+            raise AssertionError(f"php-cgi exited {result.returncode}: {result.stderr.decode()}")
+        head, _, page = result.stdout.decode("utf-8").partition("\r\n\r\n")
+        header_lines = head.split("\r\n")
+        status = 200
+        for line in header_lines:
+            if line.startswith("Status: "):
+                status = int(line.split()[1])
+        log = result.stderr.decode() + self.read_log()[len(log_before):]
+        return Response(status, header_lines, page, log, self.mail_count() - before)
+
+
+class ProtectionCase(unittest.TestCase):
+    def setUp(self):
+        self._folder = tempfile.TemporaryDirectory(prefix="brelvanto-protect-")
+        self.folder = self._folder.name
+
+    def tearDown(self):
+        self._folder.cleanup()
+
+    def site(self, *args, name="contact.php"):
+        script, _ = build(self.folder, *args, name=name)
+        return Site(os.path.join(self.folder, name + ".site"), script)
+
+    def assertSent(self, response, site):
+        self.assertEqual(response.log, "", "PHP reported something")
+        self.assertEqual(response.status, 200)
+        self.assertEqual(response.title(), SENT_TITLE)
+        self.assertEqual(response.mails, 1)
+        mail = site.last_mail()
+        self.assertEqual(mail["To"], "owner@example.com")
+        self.assertEqual(mail["Subject"], "[webform] " + COMPLETE["subject"])
+        self.assertEqual(mail.get_content().count(COMPLETE["message"]), 1)
+
+    def assertRefused(self, response, status, reason):
+        self.assertEqual(response.log, "", "PHP reported something")
+        self.assertEqual(response.status, status, response.page)
+        self.assertEqual(response.title(), ERROR_TITLE)
+        self.assertIn(reason, response.page)
+        self.assertIn("Email message wasn't sent", response.page)
+        self.assertEqual(response.mails, 0)
+
+
+class Lint(ProtectionCase):
+    """php -l accepts the script with any set of protections."""
+
+    def test_every_combination(self):
+        for trap in ([], ["--trap"]):
+            for same_site in ([], ["--same-site"]):
+                for per_hour in ([], ["--per-hour", "1"], ["--per-hour", "10000"]):
+                    for mode in (["--require", "email"], ["--require", "name,message"]):
+                        args = [*trap, *same_site, *per_hour, *mode]
+                        with self.subTest(args=args):
+                            script, _ = build(self.folder, *args)
+                            result = run([TOOLS.php, "-n", "-l", script])
+                            self.assertEqual(result.returncode, 0,
+                                             result.stdout.decode() + result.stderr.decode())
+
+
+class BotTrap(ProtectionCase):
+    """A post that leaves out the trap field or fills it sends nothing, logs nothing and gets
+    the normal confirmation page."""
+
+    def test_snippet_holds_the_hidden_field_once(self):
+        _, snippet = build(self.folder, "--trap")
+        fields = re.findall(r'<input[^>]*name="' + TRAP + '"[^>]*>', snippet)
+        self.assertEqual(len(fields), 1, snippet)
+        for attribute in ('tabindex="-1"', 'autocomplete="off"', 'value=""'):
+            self.assertIn(attribute, fields[0])
+        self.assertRegex(snippet, r'<div style="position: absolute; left: -10000px;[^"]*" '
+                                  r'aria-hidden="true">')
+        _, plain = build(self.folder)
+        self.assertNotIn(TRAP, plain)
+
+    def test_posts(self):
+        site = self.site("--trap")
+        rows = [
+            ("a person: the field posted empty", {**COMPLETE, TRAP: ""}, True),
+            ("a bot that leaves the field out", dict(COMPLETE), False),
+            ("a bot that fills it", {**COMPLETE, TRAP: "http://spam.example/"}, False),
+            ("a bot that fills it with a blank", {**COMPLETE, TRAP: " "}, False),
+            ("a bot that posts it as a list", {**COMPLETE, TRAP + "[]": ""}, False),
+            # Caught by the trap, a post is not judged on its fields: the bot gets the same page.
+            ("a bot that posts nothing else", {TRAP: "x"}, False),
+            ("a bot that posts lists only", {f + "[]": "x" for f in COMPLETE}, False),
+            ("a bot that posts an empty form", {}, False),
+        ]
+        for label, fields, sent in rows:
+            with self.subTest(label):
+                response = site.post(fields)
+                self.assertEqual(response.log, "", "nothing is logged, not even for a bot")
+                self.assertEqual(response.status, 200)
+                self.assertEqual(response.title(), SENT_TITLE, "the bot learns nothing")
+                self.assertIn("Email was sucesfully sent to: owner@example.com", response.page)
+                self.assertEqual(response.mails, 1 if sent else 0)
+
+    def test_trapped_posts_are_not_counted(self):
+        site = self.site("--trap", "--per-hour", "1")
+        for _ in range(3):
+            self.assertEqual(site.post(dict(COMPLETE)).mails, 0)
+        self.assertSent(site.post({**COMPLETE, TRAP: ""}), site)
+        self.assertRefused(site.post({**COMPLETE, TRAP: ""}), 429, TOO_MANY)
+        # Over the limit or not, a bot still gets the confirmation page.
+        response = site.post(dict(COMPLETE))
+        self.assertEqual((response.status, response.title(), response.mails),
+                         (200, SENT_TITLE, 0))
+
+
+class SameSite(ProtectionCase):
+    """Origin, or else Referer, must name the host the script is served from."""
+
+    def test_headers(self):
+        site = self.site("--same-site")
+        # (label, request headers, Host, sent)
+        rows = [
+            ("Origin of this host", {"Origin": "http://localhost"}, "localhost", True),
+            ("Origin of this host and port", {"Origin": "http://localhost:8080"},
+             "localhost:8080", True),
+            ("Origin over https", {"Origin": "https://www.example.com"}, "www.example.com",
+             True),
+            ("host names in another case", {"Origin": "http://WWW.Example.com"},
+             "www.example.COM", True),
+            ("IPv6 host with a port", {"Origin": "http://[::1]:8080"}, "[::1]:8080", True),
+            ("Origin of another host", {"Origin": "http://evil.test"}, "localhost", False),
+            ("a host that only starts like this one", {"Origin": "http://localhost.evil.test"},
+             "localhost", False),
+            ("a parent domain", {"Origin": "https://example.com"}, "www.example.com", False),
+            ("an opaque origin", {"Origin": "null"}, "localhost", False),
+            ("an empty Origin", {"Origin": ""}, "localhost", False),
+            ("Origin decides over Referer",
+             {"Origin": "http://evil.test", "Referer": "http://localhost/contact.html"},
+             "localhost", False),
+            ("Origin of this host, Referer of another",
+             {"Origin": "http://localhost", "Referer": "http://evil.test/"}, "localhost", True),
+            ("Referer of this host", {"Referer": "http://localhost/contact.html?x=1"},
+             "localhost", True),
+            ("Referer of another host", {"Referer": "http://evil.test/page.html"}, "localhost",
+             False),
+            ("Referer with this host as user name", {"Referer": "http://localhost@evil.test/"},
+             "localhost", False),
+            ("neither header", {}, "localhost", True),
+            ("a header but no Host", {"Origin": "http://localhost"}, None, False),
+        ]
+        for label, headers, host, sent in rows:
+            with self.subTest(label):
+                response = site.post(dict(COMPLETE), headers=headers, host=host)
+                if sent:
+                    self.assertSent(response, site)
+                else:
+                    self.assertRefused(response, 403, OTHER_SITE)
+
+    def test_the_trap_judges_first(self):
+        site = self.site("--same-site", "--trap")
+        response = site.post(dict(COMPLETE), headers={"Origin": "http://evil.test"})
+        self.assertEqual((response.status, response.title(), response.mails, response.log),
+                         (200, SENT_TITLE, 0, ""))
+        self.assertRefused(site.post({**COMPLETE, TRAP: ""}, headers={"Origin": "http://evil.test"}),
+                           403, OTHER_SITE)
+        self.assertSent(site.post({**COMPLETE, TRAP: ""}, headers={"Origin": "http://localhost"}), site)
+
+
+class HourlyLimit(ProtectionCase):
+    """At most N mails per rolling hour from one visitor's address."""
+
+    def test_n_mails_then_429(self):
+        site = self.site("--per-hour", "3")
+        for _ in range(3):
+            self.assertSent(site.post(dict(COMPLETE)), site)
+        over = site.post(dict(COMPLETE))
+        self.assertRefused(over, 429, TOO_MANY)
+        self.assertIn("Please try again later.", over.page)
+        retry = [int(h.split(": ")[1]) for h in over.headers if h.startswith("Retry-After: ")]
+        self.assertEqual(len(retry), 1, over.headers)
+        self.assertTrue(3590 <= retry[0] <= 3600, retry)
+        # Another visitor is counted apart.
+        self.assertSent(site.post(dict(COMPLETE), remote="192.0.2.7"), site)
+        self.assertSent(site.post(dict(COMPLETE), remote="2001:db8::1"), site)
+        self.assertRefused(site.post(dict(COMPLETE)), 429, TOO_MANY)
+
+    def test_refused_posts_are_not_counted(self):
+        site = self.site("--per-hour", "1")
+        # The error page for an empty field sends nothing, so it takes nothing of the limit.
+        response = site.post({**COMPLETE, "message": ""})
+        self.assertEqual((response.title(), response.mails), (ERROR_TITLE, 0))
+        self.assertSent(site.post(dict(COMPLETE)), site)
+        self.assertRefused(site.post(dict(COMPLETE)), 429, TOO_MANY)
+
+    def test_two_scripts_count_apart(self):
+        first = self.site("--per-hour", "1", name="first.php")
+        second = self.site("--per-hour", "1", name="second.php")
+        second.temp = first.temp
+        self.assertSent(first.post(dict(COMPLETE)), first)
+        self.assertSent(second.post(dict(COMPLETE)), second)
+        self.assertRefused(first.post(dict(COMPLETE)), 429, TOO_MANY)
+
+    def test_an_hour_old_count_is_dropped(self):
+        site = self.site("--per-hour", "2")
+        now = int(time.time())
+        with open(site.counts_file(), "w", encoding="ascii") as f:
+            f.write(f"{now - 3700} 127.0.0.1\n{now - 3601} 127.0.0.1\n"
+                    f"{now - 3500} 127.0.0.1\n{now - 10} 192.0.2.9\n"
+                    "not a count line\n")
+        self.assertSent(site.post(dict(COMPLETE)), site)
+        self.assertRefused(site.post(dict(COMPLETE)), 429, TOO_MANY)
+        with open(site.counts_file(), encoding="ascii") as f:
+            lines = f.read().splitlines()
+        self.assertEqual(len(lines), 3, lines)
+        self.assertEqual(lines[:2], [f"{now - 3500} 127.0.0.1", f"{now - 10} 192.0.2.9"])
+        self.assertRegex(lines[2], r"^\d+ 127\.0\.0\.1$")
+
+    def test_new_counts_file_is_private(self):
+        site = self.site("--per-hour", "2")
+        self.assertSent(site.post(dict(COMPLETE)), site)
+        self.assertEqual(os.stat(site.counts_file()).st_mode & 0o077, 0)
+
+    def test_unusable_counts_file_leaves_the_form_working(self):
+        site = self.site("--per-hour", "1")
+        plain_file = os.path.join(self.folder, "plain-file")
+        with open(plain_file, "w", encoding="ascii"):
+            pass
+        rows = [
+            ("temporary folder missing", os.path.join(self.folder, "no-such-folder")),
+            ("temporary folder under a regular file", os.path.join(plain_file, "temp")),
+            ("read-only file system", "/proc"),
+        ]
+        for label, temp in rows:
+            with self.subTest(label):
+                for _ in range(2):
+                    response = site.post(dict(COMPLETE), temp=temp)
+                    self.assertEqual(response.status, 200)
+                    self.assertEqual(response.title(), SENT_TITLE)
+                    self.assertEqual(response.mails, 1)
+                    lines = response.log.splitlines()
+                    self.assertEqual(len(lines), 1, response.log)
+                    self.assertIn("counts file", lines[0])
+                    self.assertIn("hourly limit is off", lines[0])
+                    self.assertNotIn("PHP Warning", lines[0])
+
+    def test_counts_path_that_is_a_folder(self):
+        site = self.site("--per-hour", "1")
+        os.mkdir(site.counts_file())
+        response = site.post(dict(COMPLETE))
+        self.assertEqual((response.title(), response.mails), (SENT_TITLE, 1))
+        self.assertEqual(len(response.log.splitlines()), 1, response.log)
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class ParallelPosts(ProtectionCase):
+    """Posts that arrive together through PHP's built-in server with several workers never
+    send more than the limit between them."""
+
+    def test_twenty_at_once(self):
+        limit = 5
+        site = self.site("--per-hour", str(limit))
+        port = free_port()
+        env = {**os.environ, "PHP_CLI_SERVER_WORKERS": "8"}
+        server = subprocess.Popen(
+            [TOOLS.php, *site.settings(), "-S", f"127.0.0.1:{port}", "-t",
+             os.path.dirname(site.script)],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            url = f"http://127.0.0.1:{port}/{os.path.basename(site.script)}"
+            deadline = time.monotonic() + 10
+            while True:
+                try:
+                    with socket.create_connection(("127.0.0.1", port), timeout=1):
+                        break
+                except OSError:
+                    if time.monotonic() > deadline:
+                        raise AssertionError("PHP's built-in server did not start")
+                    time.sleep(0.05)
+            body = urllib.parse.urlencode(COMPLETE).encode("ascii")
+
+            def one_post(_):
+                request = urllib.request.Request(url, data=body, method="POST")
+                try:
+                    with urllib.request.urlopen(request, timeout=TIMEOUT) as answer:
+                        return answer.status
+                except urllib.error.HTTPError as refused:
+                    return refused.code
+
+            with concurrent.futures.ThreadPoolExecutor(max_workers=20) as pool:
+                statuses = list(pool.map(one_post, range(20)))
+        finally:
+            server.terminate()
+            server.wait(timeout=TIMEOUT)
+        self.assertEqual(sorted(statuses), [200] * limit + [429] * (20 - limit))
+        self.assertEqual(site.mail_count(), limit)
+        self.assertEqual(site.read_log(), "")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build-tool", required=True)
+    parser.add_argument("--php", required=True)
+    parser.add_argument("--php-cgi", required=True)
+    known, rest = parser.parse_known_args()
+    vars(TOOLS).update(vars(known))
+    for tool in (TOOLS.build_tool, TOOLS.php, TOOLS.php_cgi):
+        if not (os.path.isfile(tool) and os.access(tool, os.X_OK)):
+            print(f"{sys.argv[0]}: {tool!r} is not an executable program", file=sys.stderr)
+            return 1
+    program = unittest.main(argv=[sys.argv[0], *rest], exit=False)
+    return 0 if program.result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
