@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeDatabase>
+#include <QSettings>
 #include <QVBoxLayout>
 
 namespace brelvanto {
@@ -49,6 +50,20 @@ private:
     QMimeDatabase Names_;
 };
 
+// Qt's file dialog keeps its folder history, last folder, view and column widths in a settings
+// file of the toolkit's own (QtProject.conf), read when a dialog opens and written when it
+// closes. This program keeps no settings from one run to the next, so the toolkit's settings
+// are pointed below /dev/null, where no file can be read or made. What the dialog remembers
+// during a run, TQtDialogs keeps in memory.
+void KeepNoSettingsFiles() {
+    const QString Nowhere = QStringLiteral("/dev/null/settings");
+    for (const QSettings::Format Format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        for (const QSettings::Scope Scope : {QSettings::UserScope, QSettings::SystemScope}) {
+            QSettings::setPath(Format, Scope, Nowhere);
+        }
+    }
+}
+
 // The folder itself when it exists, otherwise the nearest folder above it that does.
 QString NearestFolder(const QString& Folder) {
     QString Candidate = QDir::cleanPath(QDir(Folder).absolutePath());
@@ -59,6 +74,10 @@ QString NearestFolder(const QString& Folder) {
 }
 
 } // namespace
+
+TQtDialogs::TQtDialogs() {
+    KeepNoSettingsFiles();
+}
 
 bool TSaveDialog::Execute(TDialogs& Dialogs) {
     const std::optional<QString> Chosen = Dialogs.SaveFileName({Filter, DefaultExt, FileName});
@@ -102,6 +121,9 @@ std::optional<QString> TQtDialogs::SaveFileName(const TSaveFileRequest& Request)
     TFileKindsByName Kinds;
     QFileDialog Dialog;
     Dialog.setIconProvider(&Kinds);
+    if (!SaveDialogState_.isEmpty()) {
+        Dialog.restoreState(SaveDialogState_);
+    }
     Dialog.setAcceptMode(QFileDialog::AcceptSave);
     Dialog.setFileMode(QFileDialog::AnyFile);
     Dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
@@ -114,7 +136,9 @@ std::optional<QString> TQtDialogs::SaveFileName(const TSaveFileRequest& Request)
     // name field holds the rest below the folder shown, so that taking the proposal names that
     // path and no other. (Given a whole path, Qt's dialog would open some other folder.)
     Dialog.selectFile(QDir(Folder).relativeFilePath(Proposed.absoluteFilePath()));
-    if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty()) {
+    const int Result = Dialog.exec();
+    SaveDialogState_ = Dialog.saveState();
+    if (Result != QDialog::Accepted || Dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
     return Dialog.selectedFiles().constFirst();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -46,13 +47,20 @@ public:
 };
 
 // The real dialogs. The save dialog is Qt's own, so that it behaves alike on every desktop.
+// It reads and writes no settings file (creating a TQtDialogs sees to that for the whole
+// program); its folder history, view and column widths are kept here for the run.
 class TQtDialogs : public TDialogs {
 public:
+    TQtDialogs();
+
     void ShowErrorMessage(const QString& Message) override;
     QString InputBox(const QString& Title, const QString& Prompt,
                      const QString& DefaultText) override;
     std::optional<QString> SaveFileName(const TSaveFileRequest& Request) override;
     void ShowApplicationError(const QString& Title, const QString& Text) override;
+
+private:
+    QByteArray SaveDialogState_;
 };
 
 inline constexpr int kInputBoxMaxLength = 255;

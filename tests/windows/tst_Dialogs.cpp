@@ -12,9 +12,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <QFileSystemModel>
 
@@ -275,6 +277,58 @@ private slots:
         QCOMPARE(Proposed, Named);
         QVERIFY(Chosen.has_value());
         QCOMPARE(*Chosen, LastPath);
+    }
+
+    // The dialog neither reads nor writes Qt's settings file (folder history, last folder,
+    // sidebar and header); what it remembers lasts while the program runs.
+    void saveDialogKeepsNoSettings() {
+        QDir Config(qEnvironmentVariable("XDG_CONFIG_HOME"));
+        QVERIFY(!Config.path().isEmpty() && Config.path() != QStringLiteral("."));
+        QVERIFY(Config.removeRecursively());
+        QVERIFY(Config.mkpath(QStringLiteral(".")));
+        QTemporaryDir Earlier, Older, First, Second;
+        // What an earlier run of a Qt program might have left there.
+        const QString SettingsPath = Config.filePath(QStringLiteral("QtProject.conf"));
+        {
+            QSettings Left(SettingsPath, QSettings::IniFormat);
+            const QString Url = QUrl::fromLocalFile(Earlier.path()).toString();
+            const QString OlderUrl = QUrl::fromLocalFile(Older.path()).toString();
+            Left.setValue(QStringLiteral("FileDialog/history"), QStringList{Url, OlderUrl});
+            Left.setValue(QStringLiteral("FileDialog/lastVisited"), OlderUrl);
+            Left.setValue(QStringLiteral("FileDialog/qtVersion"), QStringLiteral(QT_VERSION_STR));
+            // The dialog's own start is the detailed view.
+            Left.setValue(QStringLiteral("FileDialog/viewMode"), QStringLiteral("List"));
+        }
+        QFile Settings(SettingsPath);
+        QVERIFY(Settings.open(QIODevice::ReadOnly));
+        const QByteArray Left = Settings.readAll();
+        Settings.close();
+        QStringList History;
+        QFileDialog::ViewMode View = QFileDialog::List;
+        const auto Open = [&](const QString& Folder, QFileDialog::ViewMode Switch) {
+            WhenOpen<QFileDialog>([&](QFileDialog* Dialog) {
+                History = Dialog->history();
+                View = Dialog->viewMode();
+                Dialog->setViewMode(Switch);
+                Dialog->reject();
+            });
+            Dialogs.SaveFileName({QStringLiteral("PHP Files (*.php)"), QStringLiteral("php"),
+                                  QDir(Folder).filePath(QStringLiteral("contact.php"))});
+            QVERIFY(Handled);
+        };
+        Open(First.path(), QFileDialog::List);
+        QCOMPARE(View, QFileDialog::Detail);
+        QVERIFY2(!History.contains(Earlier.path()), qPrintable(History.join(u',')));
+        // The next opening in the same run remembers the folder and the view.
+        Open(Second.path(), QFileDialog::Detail);
+        QCOMPARE(View, QFileDialog::List);
+        QVERIFY2(History.contains(First.path()), qPrintable(History.join(u',')));
+        QVERIFY(!History.contains(Earlier.path()));
+
+        QCOMPARE(Config.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("QtProject.conf")});
+        QVERIFY(Settings.open(QIODevice::ReadOnly));
+        QCOMPARE(Settings.readAll(), Left);
     }
 
     // The dialog's list tells a file's kind by its name, never by reading it: reading a file
