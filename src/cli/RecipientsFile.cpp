@@ -62,7 +62,8 @@ std::vector<TRecipient> ParseRecipients(std::string_view Text, const std::string
         if (Line.find('\0') != std::string_view::npos) {
             RefuseLine(Shown, Number, "holds a NUL byte");
         }
-        if (Line.find('\r') != std::string_view::npos) {
+        // The line's own end is gone, so a line break still in it is a carriage return.
+        if (HoldsLineBreak(Line)) {
             RefuseLine(Shown, Number, "holds a carriage return");
         }
         const size_t Tab = Line.find('\t');

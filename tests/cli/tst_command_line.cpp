@@ -3,6 +3,7 @@
 // program itself for its exit codes, streams and files.
 
 #include "CommandLine.h"
+#include "ParseArguments.h"
 #include "SampleSettings.h"
 
 #include <gtest/gtest.h>
@@ -37,16 +38,6 @@ std::string Describe(const TCommandLine& Command) {
          << "SnippetPath " << (Command.SnippetPath ? "[" + *Command.SnippetPath + "]" : "none")
          << '\n';
     return Text.str();
-}
-
-// Parses Args as they follow the program's name.
-std::optional<TCommandLine> Parse(const std::vector<std::string>& Args, std::ostream& Out) {
-    std::vector<const char*> Argv{"brelvanto-build"};
-    for (const std::string& Arg : Args) {
-        Argv.push_back(Arg.c_str());
-    }
-    Argv.push_back(nullptr);
-    return ParseCommandLine(static_cast<int>(Argv.size() - 1), Argv.data(), Out);
 }
 
 TCommandLine Command(TBuildSettings Settings, std::string ScriptPath = "contact.php",

@@ -2,6 +2,7 @@
 // command line gives.
 
 #include "CommandLine.h"
+#include "ParseArguments.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +12,6 @@
 
 namespace brelvanto::test {
 namespace {
-
-std::optional<TCommandLine> Parse(std::vector<std::string> Args) {
-    Args.insert(Args.begin(), "brelvanto-build");
-    std::vector<const char*> Argv;
-    for (const std::string& Arg : Args) {
-        Argv.push_back(Arg.c_str());
-    }
-    std::ostringstream Out;
-    return ParseCommandLine(static_cast<int>(Argv.size()), Argv.data(), Out);
-}
 
 struct TOptionsCase {
     const char* Description;
