@@ -40,13 +40,20 @@ std::string CapLine(const char* Variable, int Cap, const char* What) {
 }
 
 // The recipient lines are assembled in one string each: a list can hold thousands of them.
-std::string AddressLine(const std::string& Address, const char* Indent) {
+// A script that keeps copies also notes which recipient was chosen, by the entry's name.
+std::string AddressLine(const std::string& Address, const char* Indent,
+                        const std::string* KeptName = nullptr) {
     std::string Line;
     Line.reserve(Address.size() + 16);
     Line += Indent;
     Line += "$to=\"";
     AppendPhpDoubleQuoted(Line, Address);
     Line += "\";";
+    if (KeptName != nullptr) {
+        Line += " $recipient=\"";
+        AppendPhpDoubleQuoted(Line, *KeptName);
+        Line += "\";";
+    }
     return Line;
 }
 
@@ -68,6 +75,8 @@ std::string CaseLine(const std::string& Name) {
 
 TTextLines BuildMailScript(const TBuildSettings& S) {
     const bool Choice = S.RecipientMode == TRecipientMode::rmChoiceOfAddresses;
+    const bool Keep = !S.CopyFile.empty();
+    const bool Sender = !S.SenderAddress.empty();
     TTextLines L;
     L.reserve(120 + 3 * (Choice ? S.Recipients.size() : 0));
 
@@ -145,6 +154,36 @@ TTextLines BuildMailScript(const TBuildSettings& S) {
     L.push_back(
         "    return \"Reply-To: \" . header_text($name, 10) . \"\\r\\n <$address>\\r\\n\";");
     L.push_back("}");
+    if (Keep) {
+        // One JSON line appended under an exclusive lock, in one write, so that lines of posts
+        // that come at the same time never mix. A copy that cannot be kept costs the copy and
+        // one line in the error log, never the mail. A relative path is taken from the
+        // script's folder, not from wherever the server runs PHP.
+        L.push_back("function keep_copy($path, $record) {");
+        L.push_back(R"php(    if (!preg_match('~^(/|\\\\|[A-Za-z]:[\\\\/])~', $path)) {)php");
+        L.push_back("        $path = __DIR__ . \"/\" . $path;");
+        L.push_back("    }");
+        L.push_back(
+            "    $line = json_encode($record, JSON_UNESCAPED_UNICODE | JSON_UNESCAPED_SLASHES) "
+            ". \"\\n\";");
+        L.push_back("    $file = @fopen($path, \"ab\");");
+        L.push_back("    if ($file === false) {");
+        L.push_back("        $error = error_get_last();");
+        L.push_back("        error_log(\"Contact form: cannot keep a copy in $path: \" . ($error ? "
+                    "$error[\"message\"] : \"it does not open\"));");
+        L.push_back("        return false;");
+        L.push_back("    }");
+        L.push_back(
+            "    $kept = flock($file, LOCK_EX) && @fwrite($file, $line) === strlen($line);");
+        L.push_back("    fclose($file);");
+        L.push_back("    if (!$kept) {");
+        L.push_back(
+            "        error_log(\"Contact form: cannot keep a copy in $path: the file takes no "
+            "more\");");
+        L.push_back("    }");
+        L.push_back("    return $kept;");
+        L.push_back("}");
+    }
     AppendEarlyChecks(L, S);
     // The posted fields are read before the test so that the error page below can name the
     // fields that were left empty.
@@ -183,11 +222,12 @@ TTextLines BuildMailScript(const TBuildSettings& S) {
         L.push_back("{");
         for (const TRecipient& R : S.Recipients) {
             L.push_back(CaseLine(R.Name));
-            L.push_back(AddressLine(R.Address, "  "));
+            L.push_back(AddressLine(R.Address, "  ", Keep ? &R.Name : nullptr));
             L.push_back("  break;");
         }
         L.push_back("default:");
-        L.push_back(AddressLine(S.Recipients.front().Address, "  "));
+        const TRecipient& First = S.Recipients.front();
+        L.push_back(AddressLine(First.Address, "  ", Keep ? &First.Name : nullptr));
         L.push_back("}");
         L.push_back(" ");
     } else {
@@ -212,10 +252,34 @@ TTextLines BuildMailScript(const TBuildSettings& S) {
                 "text/plain; charset=UTF-8\\r\\nContent-Transfer-Encoding: \";");
     L.push_back(
         R"php(if (preg_match('/[^\r\n]{999}/', $body)) { $headers .= "quoted-printable"; $body = quoted_printable_encode($body); } else { $headers .= "8bit"; })php");
-    L.push_back("$sent = " + SendCall(S,
-                                      "function_exists('mail') && mail($to, header_text($subject, "
-                                      "9), $body, $headers);"));
+    if (Sender) {
+        // The site's own address sends, envelope included, so that SPF and DMARC align and
+        // bounces come back to it; the visitor stays in Reply-To.
+        L.push_back("$headers = \"From: " + PhpDoubleQuoted(S.SenderAddress) +
+                    "\\r\\n\" . $headers;");
+    }
+    if (Keep) {
+        const std::string Path = PhpDoubleQuoted(S.CopyFile);
+        L.push_back("$copy = array(\"id\" => bin2hex(random_bytes(8)), \"time\" => "
+                    "gmdate(\"Y-m-d\\TH:i:s\\Z\"), \"ip\" => $ip, \"recipient\" => " +
+                    std::string(Choice ? "$recipient" : "null") +
+                    ", \"to\" => $to, \"name\" => $name, \"email\" => $email, \"subject\" => "
+                    "$subject1, \"message\" => $message);");
+        // A post the bot trap caught is answered as if sent, and kept nowhere.
+        L.push_back(std::string("$kept = ") + (S.BotTrap ? "!$trapped && " : "") + "keep_copy(\"" +
+                    Path + "\", $copy);");
+    }
+    const std::string EnvelopeSender =
+        Sender ? ", \"-f\" . escapeshellarg(\"" + PhpDoubleQuoted(S.SenderAddress) + "\")" : "";
+    L.push_back("$sent = " +
+                SendCall(S, "function_exists('mail') && mail($to, header_text($subject, "
+                            "9), $body, $headers" +
+                                EnvelopeSender + ");"));
     L.push_back("if (!$sent) { error_log(\"Contact form: the mail to $to could not be sent\"); }");
+    if (Keep) {
+        L.push_back("if ($kept) { keep_copy(\"" + PhpDoubleQuoted(S.CopyFile) +
+                    "\", array(\"id\" => $copy[\"id\"], \"sent\" => $sent)); }");
+    }
     L.push_back("?>");
     L.push_back("");
     L.push_back("<html>");

@@ -20,7 +20,8 @@
 // outputs are golden/<Name>.php, the script with its CR LF line ends, and golden/<Name>.html,
 // the snippet as the companion prints it (each line ended by "\n").
 //
-// A new case is a new .args file. After a change to the generator, renew the outputs with
+// A new case is a new .args file (listed as a test at the next build). After a change to the
+// generator, renew the outputs with
 //     BRELVANTO_RENEW_GOLDEN=1 ctest -R golden        (or: cmake --build build -t renew_golden)
 // and review the diff of golden/: it is the review of the change.
 namespace brelvanto::test {

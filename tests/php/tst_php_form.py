@@ -16,6 +16,7 @@ import concurrent.futures
 import datetime
 import email.header
 import html
+import json
 import os
 import re
 import shlex
@@ -274,6 +275,10 @@ class Lint(PhpCase):
             ("choice", ["--choice", 'Say "hi" $x {$y} \\', AWKWARD_ADDRESS,
                         "--choice", "Ünïcödé  & <b>", "b\\@example.com\\",
                         "--prefix", AWKWARD_PREFIX]),
+            ("sender and copy file", ["--to", "a@example.com", "--from", "s+f@example.com",
+                                      "--keep", 'c/$x "q" {$y} \\.jsonl']),
+            ("choice, sender and copy file", ["--choice", 'Say "hi" $x {$y} \\', "a@b.org",
+                                              "--from", "s@example.com", "--keep", "m.jsonl"]),
         ]
         for label, args in rows:
             with self.subTest(label):
@@ -801,6 +806,168 @@ class BadInput(PhpCase):
                 self.assertEqual(mail.header("To"), to)
 
 
+class SiteSender(PhpCase):
+    """With a sender address, mail goes out from the site's own address, envelope included,
+    and the visitor stays in Reply-To; anything but a plain address never reaches a script."""
+
+    def test_from_and_envelope_carry_the_sender(self):
+        script, _ = build(self.folder, "--to", "owner@example.com",
+                          "--from", "web+form@mail.example.com")
+        mail = self.assertSent(post(script, COMPLETE))
+        self.assertEqual(mail.header_names(),
+                         ["To", "Subject", "From", "Reply-To", *MIME_HEADERS])
+        self.assertEqual(mail.header("From"), "web+form@mail.example.com")
+        self.assertEqual(mail.args, ["-fweb+form@mail.example.com"])
+        self.assertEqual(mail.reply_to(), [(COMPLETE["name"], COMPLETE["email"])])
+
+    def test_hostile_senders_are_refused_at_build_time(self):
+        for sender in ("site@example.com -X/tmp/all-mail", "-oQ/tmp@example.com",
+                       "site@example.com'", '"site"@example.com', "Site <site@example.com>",
+                       "site@example.com;touch x", "$(id)@example.com", "s`id`@example.com",
+                       "site @example.com", "süte@example.com", "site@", "site"):
+            with self.subTest(sender=sender):
+                path = os.path.join(self.folder, "refused.php")
+                result = run([TOOLS.build_tool, "--to", "owner@example.com", "--from", sender,
+                              path])
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(sender, result.stderr.decode())
+                self.assertFalse(os.path.exists(path))
+
+
+class KeptCopies(PhpCase):
+    """Every message that passes the checks is kept in the copy file before it is sent, as
+    one JSON line, and the send's result on a line after it; a post that the bot trap catches
+    or that is over the hourly limit is not kept."""
+
+    def copies(self, path):
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        self.assertTrue(text.endswith("\n"), text)
+        return [json.loads(line) for line in text[:-1].split("\n")]
+
+    def assertKept(self, record, fields, before, after, recipient=None, to="owner@example.com"):
+        self.assertEqual(set(record), {"id", "time", "ip", "recipient", "to", "name", "email",
+                                       "subject", "message"})
+        kept_time = datetime.datetime.strptime(record["time"], "%Y-%m-%dT%H:%M:%SZ").replace(
+            tzinfo=datetime.timezone.utc)
+        self.assertLessEqual(before.replace(microsecond=0), kept_time)
+        self.assertLessEqual(kept_time, after)
+        self.assertEqual((record["ip"], record["recipient"], record["to"]),
+                         ("127.0.0.1", recipient, to))
+        for field in FIELDS:
+            self.assertEqual(record[field], fields[field])
+
+    def test_a_sent_and_a_failed_message_are_kept_with_their_result(self):
+        os.mkdir(os.path.join(self.folder, "private"))
+        script, _ = build(self.folder, "--to", "owner@example.com",
+                          "--keep", "private/messages.jsonl")
+        second = {**COMPLETE, "message": "Zweite Nachricht 東京 👋🏽\r\n\ttab"}
+        before = datetime.datetime.now(datetime.timezone.utc)
+        self.assertSent(post(script, COMPLETE))
+        failed = post(script, second, sendmail_fails=True)
+        after = datetime.datetime.now(datetime.timezone.utc)
+        self.assertEqual(failed.title(), "Email not sent")
+        # php-cgi runs in another folder: the relative path is the script's folder's.
+        copies = self.copies(os.path.join(self.folder, "private", "messages.jsonl"))
+        self.assertEqual(len(copies), 4, copies)
+        self.assertKept(copies[0], COMPLETE, before, after)
+        self.assertEqual(copies[1], {"id": copies[0]["id"], "sent": True})
+        self.assertKept(copies[2], second, before, after)
+        self.assertEqual(copies[3], {"id": copies[2]["id"], "sent": False})
+        self.assertNotEqual(copies[0]["id"], copies[2]["id"])
+
+    def test_the_error_page_keeps_nothing(self):
+        script, _ = build(self.folder, "--to", "owner@example.com", "--keep", "messages.jsonl")
+        for fields in ({**COMPLETE, "name": " "}, {**COMPLETE, "email": "not an address"},
+                       {**COMPLETE, "message": "x" * 50001}):
+            response = post(script, fields)
+            self.assertQuiet(response)
+            self.assertEqual(response.title(), "Contact email error")
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "messages.jsonl")))
+
+    def test_trapped_and_over_limit_posts_are_not_kept(self):
+        script, _ = build(self.folder, "--to", "owner@example.com", "--trap",
+                          "--per-hour", "1", "--keep", "messages.jsonl")
+        trapped = post(script, {**COMPLETE, "extra_notes": "I fill every field"})
+        self.assertQuiet(trapped)
+        self.assertEqual((trapped.title(), trapped.mails), ("Email Sent", []))
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "messages.jsonl")))
+        before = datetime.datetime.now(datetime.timezone.utc)
+        self.assertSent(post(script, {**COMPLETE, "extra_notes": ""}))
+        after = datetime.datetime.now(datetime.timezone.utc)
+        over = post(script, {**COMPLETE, "extra_notes": ""})
+        self.assertEqual(over.mails, [])
+        self.assertIn("429", "\n".join(over.headers))
+        copies = self.copies(os.path.join(self.folder, "messages.jsonl"))
+        self.assertEqual(len(copies), 2, copies)
+        self.assertKept(copies[0], COMPLETE, before, after)
+        self.assertEqual(copies[1], {"id": copies[0]["id"], "sent": True})
+
+    def test_the_chosen_recipient_is_named(self):
+        script, _ = build(self.folder, "--choice", "Sales", "s@example.com",
+                          "--choice", "Ünïcödé  \"$x\"", "u@example.com",
+                          "--keep", "messages.jsonl")
+        before = datetime.datetime.now(datetime.timezone.utc)
+        self.assertSent(post(script, {**COMPLETE, "sendto": 'Ünïcödé "$x"'}))
+        self.assertSent(post(script, {**COMPLETE, "sendto": "nobody"}))
+        after = datetime.datetime.now(datetime.timezone.utc)
+        copies = self.copies(os.path.join(self.folder, "messages.jsonl"))
+        self.assertKept(copies[0], COMPLETE, before, after, 'Ünïcödé  "$x"', "u@example.com")
+        self.assertKept(copies[2], COMPLETE, before, after, "Sales", "s@example.com")
+
+    def test_twenty_posts_at_once_give_twenty_whole_lines(self):
+        script, _ = build(self.folder, "--to", "owner@example.com", "--keep", "messages.jsonl")
+        posts = [{**COMPLETE, "name": f"Visitor {i}",
+                  "message": f"{i} " + ("Grüße aus 東京 " * 3000)[:30000]} for i in range(20)]
+        with concurrent.futures.ThreadPoolExecutor(max_workers=20) as pool:
+            responses = list(pool.map(lambda fields: post(script, fields), posts))
+        for response in responses:
+            self.assertSent(response)
+        copies = self.copies(os.path.join(self.folder, "messages.jsonl"))
+        self.assertEqual(len(copies), 40)
+        messages = [c for c in copies if "message" in c]
+        self.assertEqual(sorted(m["name"] for m in messages), sorted(p["name"] for p in posts))
+        by_name = {p["name"]: p for p in posts}
+        for message in messages:
+            self.assertEqual(message["message"], by_name[message["name"]]["message"])
+        results = [c for c in copies if "sent" in c]
+        self.assertEqual(sorted(r["id"] for r in results), sorted(m["id"] for m in messages))
+
+    def test_a_copy_that_cannot_be_kept_costs_one_log_line_not_the_mail(self):
+        for keep, why in (("no such folder/messages.jsonl", "No such file or directory"),
+                          ("/proc/messages.jsonl", "")):
+            with self.subTest(keep=keep):
+                script, _ = build(self.folder, "--to", "owner@example.com", "--keep", keep)
+                response = post(script, COMPLETE)
+                self.assertEqual(response.title(), "Email Sent")
+                self.assertEqual(len(response.mails), 1)
+                lines = [l for l in response.log.split("\n") if l]
+                self.assertEqual(len(lines), 1, response.log)
+                self.assertIn("Contact form: cannot keep a copy in ", lines[0])
+                self.assertIn(why, lines[0])
+                self.assertNotIn(COMPLETE["message"].split("\r\n")[0], lines[0])
+                for shown in ("Warning:", self.folder):
+                    self.assertNotIn(shown, response.page)
+
+    def test_an_odd_file_name_is_taken_literally(self):
+        script, _ = build(self.folder, "--to", "owner@example.com",
+                          "--keep", 'odd $x "q" {$y} \\.jsonl')
+        self.assertSent(post(script, COMPLETE))
+        self.assertEqual(len(self.copies(os.path.join(self.folder, 'odd $x "q" {$y} \\.jsonl'))),
+                         2)
+
+    def test_names_a_web_server_would_serve_are_refused_at_build_time(self):
+        for keep in ("messages.php", "messages.phtml", "messages.phar", "messages.html",
+                     "messages.htm", "messages.shtml", "Messages.PHP", "/srv/www/m.html"):
+            with self.subTest(keep=keep):
+                path = os.path.join(self.folder, "refused.php")
+                result = run([TOOLS.build_tool, "--to", "owner@example.com", "--keep", keep,
+                              path])
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(keep, result.stderr.decode())
+                self.assertFalse(os.path.exists(path))
+
+
 EXIM_CONFIG = """\
 # A private Exim that delivers every message into one local Maildir and sends nothing on.
 primary_hostname = brelvanto.test
@@ -885,6 +1052,15 @@ class EximDelivery(PhpCase):
         mail = read_mail(raw)
         self.assertEqual(mail["defects"], [], raw)
         return mail
+
+    def test_the_site_sender_is_in_from_and_return_path(self):
+        script, _ = build(self.folder, "--to", "owner@example.com",
+                          "--from", "webform@site.example.com")
+        mail = self.deliver(script, COMPLETE)
+        self.assertEqual(mail["headers"]["from"], "webform@site.example.com")
+        self.assertEqual(mail["headers"]["return-path"], "<webform@site.example.com>")
+        self.assertEqual(mail["replyTo"], [{"name": COMPLETE["name"],
+                                            "address": COMPLETE["email"]}])
 
     def test_delivered_mail_reads_as_typed(self):
         script, _ = build(self.folder, "--to", "owner@example.com",
