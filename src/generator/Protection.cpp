@@ -57,9 +57,11 @@ void AppendTrapField(TTextLines& L, const TBuildSettings& S) {
 
 void AppendEarlyChecks(TTextLines& L, const TBuildSettings& S) {
     if (S.BotTrap) {
-        // A post without the field, or with anything in it, comes from a bot.
-        L.push_back(std::string("$trapped = !isset($_POST['") + kTrapFieldName + "']) || $_POST['" +
-                    kTrapFieldName + "'] !== '';");
+        // A post without the field, or with anything in it, comes from a bot. Anything but a
+        // post (someone opening the script's address) gets the error page, as without the trap.
+        L.push_back(std::string("$trapped = isset($_SERVER['REQUEST_METHOD']) && "
+                                "$_SERVER['REQUEST_METHOD'] === 'POST' && (!isset($_POST['") +
+                    kTrapFieldName + "']) || $_POST['" + kTrapFieldName + "'] !== '');");
     }
     if (S.SameSiteOnly) {
         // The page that sent the post, by Origin or else Referer, must be on this site's host;

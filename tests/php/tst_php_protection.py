@@ -114,7 +114,8 @@ class Site:
         with open(self.log, encoding="utf-8") as f:
             return f.read()
 
-    def post(self, fields, headers=None, remote="127.0.0.1", host="localhost", temp=None):
+    def post(self, fields, headers=None, remote="127.0.0.1", host="localhost", temp=None,
+             method="POST"):
         """Posts the fields as a browser does, through php-cgi, with the given request headers
         (a name such as "Origin" becomes HTTP_ORIGIN)."""
         before = self.mail_count()
@@ -125,7 +126,7 @@ class Site:
             "SERVER_PROTOCOL": "HTTP/1.1",
             "SERVER_NAME": "localhost",
             "REDIRECT_STATUS": "200",
-            "REQUEST_METHOD": "POST",
+            "REQUEST_METHOD": method,
             "CONTENT_TYPE": "application/x-www-form-urlencoded",
             "CONTENT_LENGTH": str(len(body)),
             "SCRIPT_FILENAME": self.script,
@@ -234,6 +235,13 @@ class BotTrap(ProtectionCase):
                 self.assertEqual(response.title(), SENT_TITLE, "the bot learns nothing")
                 self.assertIn("Email was sucesfully sent to: owner@example.com", response.page)
                 self.assertEqual(response.mails, 1 if sent else 0)
+
+    def test_opening_the_script_is_not_a_post(self):
+        site = self.site("--trap")
+        response = site.post({}, method="GET")
+        self.assertEqual(response.log, "")
+        self.assertEqual(response.title(), ERROR_TITLE, "a person who opens the address is told")
+        self.assertEqual(response.mails, 0)
 
     def test_trapped_posts_are_not_counted(self):
         site = self.site("--trap", "--per-hour", "1")
