@@ -71,7 +71,7 @@ function keep_copy($path, $record) {
     }
     return $kept;
 }
-$trapped = !isset($_POST['extra_notes']) || $_POST['extra_notes'] !== '';
+$trapped = isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST' && (!isset($_POST['extra_notes']) || $_POST['extra_notes'] !== '');
 $site_from = isset($_SERVER['HTTP_ORIGIN']) ? $_SERVER['HTTP_ORIGIN'] : (isset($_SERVER['HTTP_REFERER']) ? $_SERVER['HTTP_REFERER'] : null);
 if ($site_from !== null) {
   $site_from_host = parse_url($site_from, PHP_URL_HOST);
