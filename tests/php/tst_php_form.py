@@ -593,6 +593,14 @@ class Utf8Mail(PhpCase):
                                   + "\n", mail.body())
                     self.assertLinesFit(mail)
 
+    def test_text_that_looks_encoded_reads_as_typed(self):
+        script, _ = build(self.folder, "--to", "owner@example.com")
+        for text in ("=?UTF-8?B?SGFja2Vk?=", "a =?ISO-8859-1?Q?=E9?= b", "=?x"):
+            with self.subTest(text=text):
+                mail = self.assertSent(post(script, {**COMPLETE, "name": text, "subject": text}))
+                self.assertEqual(mail.subject(), "[webform] " + text)
+                self.assertEqual(mail.reply_to(), [(text, COMPLETE["email"])])
+
     def test_long_values_split_between_characters(self):
         script, _ = build(self.folder, "--to", "owner@example.com")
         for language, text in WORLD.items():
