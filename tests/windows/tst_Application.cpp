@@ -2,9 +2,12 @@
 
 #include "Application.h"
 #include "FileError.h"
+#include "Main.h"
+#include "MultiEmails.h"
 #include "ScriptedDialogs.h"
 #include "Startup.h"
 
+#include <QFile>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -38,6 +41,20 @@ class TestApplication : public QObject {
 
 private slots:
     void cleanup() { TheDialogs->ApplicationErrors.clear(); }
+
+    // Nothing before the first window may decode an image: finding a decoder loads all of Qt's
+    // image plugins (and libjpeg with them), which put off the main window. This runs first,
+    // before the test below reads the icon files. The windows are made here too, but not
+    // shown: showing them is the first window.
+    void startUpLoadsNoImagePlugin() {
+        PrepareApplication(*qApp);
+        TApplicationWindows Windows = CreateApplicationWindows(*TheDialogs);
+        QFile Maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(Maps.open(QIODevice::ReadOnly));
+        const QByteArray Mapped = Maps.readAll();
+        QVERIFY(Mapped.contains("libQt6Gui"));
+        QVERIFY2(!Mapped.contains("/imageformats/"), "an image plugin was loaded");
+    }
 
     void errorText_data() {
         QTest::addColumn<QString>("Message");
