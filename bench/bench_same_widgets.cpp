@@ -27,6 +27,7 @@
 #include <QTextStream>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <cstdio>
@@ -55,6 +56,13 @@ QFrame* Bevel(QWidget* Parent, int X, int Y, int Width, int Height) {
     Frame->setFrameShape(QFrame::Panel);
     Frame->setFrameShadow(QFrame::Sunken);
     return Frame;
+}
+
+// A page's bevel fills the page through a layout of its own, as in the windows.
+void PageBevel(QWidget* Page) {
+    auto* Fill = new QVBoxLayout(Page);
+    Fill->setContentsMargins(0, 0, 0, 0);
+    Fill->addWidget(Bevel(Page, 0, 0, 385, 389));
 }
 
 QGroupBox* Group(QWidget* Parent, int X, int Y, int Width, int Height, const char* Title) {
@@ -91,7 +99,7 @@ QToolButton* Button(QWidget* Parent, int X, int Y, int Width, int Height, const 
 }
 
 void FormSetupPage(QWidget* Page) {
-    Bevel(Page, 0, 0, 385, 389);
+    PageBevel(Page);
     QGroupBox* Where = Group(Page, 8, 8, 369, 129, "Address email could be sent to");
     Label(Where, 168, 16, 188, 13, "Address of who gets the submitted form.");
     Check<QRadioButton>(Where, 16, 32, 113, 17, "Single address", true);
@@ -126,7 +134,7 @@ void FormSetupPage(QWidget* Page) {
 }
 
 void FormCodePage(QWidget* Page) {
-    Bevel(Page, 0, 0, 385, 389);
+    PageBevel(Page);
     QGroupBox* Instructions = Group(Page, 8, 8, 369, 97, "Instructions");
     Label(Instructions, 16, 24, 337, 33,
           "Insert the html code below into your contact page. Then, make sure that the "
@@ -137,14 +145,14 @@ void FormCodePage(QWidget* Page) {
           "to edit to much as you may break the form and script.",
           Qt::AlignLeft | Qt::AlignTop);
     QGroupBox* Code = Group(Page, 8, 112, 369, 265, "Form html code");
-    auto* Memo = Place(new QPlainTextEdit(Code), 8, 16, 353, 217);
+    auto* Memo = Place(new QPlainTextEdit(Code), 8, 20, 353, 213);
     Memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo->setTabChangesFocus(true);
     Button(Code, 96, 238, 177, 22, "Select all and copy")->setFont(Font(9, true));
 }
 
 void ProtectionPage(QWidget* Page) {
-    Bevel(Page, 0, 0, 385, 389);
+    PageBevel(Page);
     QGroupBox* Bots = Group(Page, 8, 8, 369, 113, "Keep bots out");
     Check<QCheckBox>(Bots, 16, 24, 105, 17, "Hidden bot trap", false);
     Label(Bots, 32, 44, 321, 13,

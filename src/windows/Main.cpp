@@ -35,6 +35,14 @@ TForm1::TForm1(TDialogs& Dialogs) : Ui_(std::make_unique<Ui::TForm1>()), Dialogs
     // strip, which spans the pages' frames (385 pixels), so that it never needs scroll arrows.
     Ui_->PageControl1->Strip().SetTabWidths(kTabWidth, kTabStripWidth);
     Ui_->Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    for (int Index = 0; Index < Ui_->PageControl1->count(); ++Index) {
+        QWidget* Page = Ui_->PageControl1->widget(Index);
+        for (QFrame* Bevel : Page->findChildren<QFrame*>(Qt::FindDirectChildrenOnly)) {
+            if (Bevel->objectName().startsWith(QLatin1String("Bevel"))) {
+                FillPage(*Page, *Bevel);
+            }
+        }
+    }
     setWindowTitle(kApplicationTitle);
     ShowStartValues();
     KeepOnOneLine(*Ui_->Edit1);

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPalette>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace brelvanto {
@@ -31,6 +32,13 @@ void SetNavyText(QWidget& Widget) {
     Palette.setColor(QPalette::Active, QPalette::Text, Navy);
     Palette.setColor(QPalette::Inactive, QPalette::Text, Navy);
     Widget.setPalette(Palette);
+}
+
+void FillPage(QWidget& Page, QWidget& Bevel) {
+    // A layout of the bevel alone: the page's other controls keep their fixed places.
+    auto* Fill = new QVBoxLayout(&Page);
+    Fill->setContentsMargins(0, 0, 0, 0);
+    Fill->addWidget(&Bevel);
 }
 
 } // namespace brelvanto

@@ -16,4 +16,7 @@ QFont BoldFont(int PixelSize);
 // Navy (0, 0, 128) text for the captions that call for it.
 void SetNavyText(QWidget& Widget);
 
+// Keeps a page's bevel the size of the page, whatever size the tab widget's style gives it.
+void FillPage(QWidget& Page, QWidget& Bevel);
+
 } // namespace brelvanto

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Takes PNG screenshots of the desktop program under a private Xvfb display: the main window
+# Takes PNG screenshots of the desktop program under a private Xvfb display with openbox as
+# window manager, each window with its title bar and frame: the main window
 # on its three tabs, "Manage emails" with entries, an input box, the save dialog, an "Error" box and
 # the application's error box for a save to a path that cannot be written.
 #
 #   tests/screenshots/take_screenshots.sh BINARY [OUTPUT_FOLDER]
 #
 # BINARY is a built brelvanto (e.g. build/src/windows/brelvanto); nothing is built here.
-# OUTPUT_FOLDER defaults to build/screenshots. Needs Xvfb, xdotool and ImageMagick's import.
+# OUTPUT_FOLDER defaults to build/screenshots. Needs Xvfb, openbox, xdotool and ImageMagick's
+# import.
 set -euo pipefail
 
 if [ $# -lt 1 ]; then
@@ -17,17 +19,18 @@ BINARY=$(realpath "$1")
 OUT=${2:-build/screenshots}
 mkdir -p "$OUT"
 OUT=$(realpath "$OUT")
-for tool in Xvfb xdotool import python3; do
+for tool in Xvfb openbox xdotool import python3; do
   command -v "$tool" >/dev/null || { echo "$0: $tool is missing" >&2; exit 1; }
 done
 
 source "$(dirname "$0")/../lib/private_display.sh"
 source "$(dirname "$0")/../lib/drive_windows.sh"
 export QT_QPA_PLATFORM=xcb
+start_window_manager
 
 shot() {
   sleep 0.4
-  import -window "$1" "$OUT/$2.png"
+  import -frame -window "$1" "$OUT/$2.png"
   echo "$OUT/$2.png"
 }
 # Answers the modal box just opened: replaces the text of its field, if a text is given, and
@@ -78,6 +81,16 @@ for entry in "Sales:sales@example.com" "Customer service:service@example.com"; d
   wait_gone '^Adding new email'
 done
 shot "$EMAILS" 06-manage-emails
+# Both windows on the screen, Manage emails moved partly clear of the main window, which was
+# clicked last and so is in front.
+xdotool windowmove "$EMAILS" 700 420
+click "$MAIN" 3 200
+sleep 0.4
+import -window root "$OUT/06-both-windows.png"
+echo "$OUT/06-both-windows.png"
+# "Edit" brings Manage emails back to the front.
+click "$MAIN" $EDIT
+sleep 0.3
 
 # An "Error" box: Add email answered with two empty fields.
 click "$EMAILS" $ADD

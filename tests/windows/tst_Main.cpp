@@ -137,6 +137,40 @@ private slots:
         QVERIFY(W().findChild<QWidget*>(QStringLiteral("Memo2")) == nullptr);
     }
 
+    void bevelsFillTheirPages() {
+        for (int Index = 0; Index < Tabs()->count(); ++Index) {
+            Tabs()->setCurrentIndex(Index);
+            QWidget* Page = Tabs()->widget(Index);
+            auto* Bevel =
+                Control<QFrame>(*Page, QByteArray("Bevel" + QByteArray::number(Index + 1)));
+            QTRY_VERIFY(Page->isVisible());
+            QCOMPARE(Bevel->geometry(), Page->rect());
+        }
+    }
+
+    // The snippet view sits inside the frame of "Form html code", below its top line.
+    void snippetViewLeavesTheFrameLine() {
+        Tabs()->setCurrentIndex(1);
+        auto* Group = Control<QGroupBox>(W(), "GroupBox5");
+        QTRY_VERIFY(Group->isVisible());
+        Memo1()->hide();
+        const QImage Bare = Group->grab().toImage();
+        Memo1()->show();
+        // The frame's top line: down the view's middle column, the first row below the top
+        // edge that differs from the background.
+        const int Column = Memo1()->geometry().center().x();
+        const QColor Background = Bare.pixelColor(Column, 0);
+        int Line = 1;
+        while (Line < Bare.height() && Bare.pixelColor(Column, Line) == Background) {
+            ++Line;
+        }
+        QVERIFY(Line < Memo1()->geometry().top() + 20);
+        QVERIFY2(Memo1()->geometry().top() > Line,
+                 qPrintable(QStringLiteral("view top %1, frame line %2")
+                                .arg(Memo1()->geometry().top())
+                                .arg(Line)));
+    }
+
     void fixedSizeWindow() {
         QCOMPARE(W().size(), QSize(410, 433));
         QCOMPARE(W().minimumSize(), QSize(410, 433));

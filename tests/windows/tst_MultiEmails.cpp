@@ -322,6 +322,30 @@ private slots:
                                             QStringLiteral("Press|press@example.com")}));
     }
 
+    // The chosen entry is shown highlighted only while the list has the focus.
+    void selectionShownOnlyWithTheFocus() {
+        Add(QStringLiteral("Sales"), QStringLiteral("sales@example.com"));
+        Select(0);
+        const QRect Row = List()->visualItemRect(List()->topLevelItem(0));
+        // A point of the row right of the address, where no text is drawn.
+        const QPoint Spot(Row.right() - 4, Row.center().y());
+        const QColor Highlight = List()->palette().color(QPalette::Active, QPalette::Highlight);
+        const QColor Base = List()->palette().color(QPalette::Active, QPalette::Base);
+        QVERIFY(Highlight != Base);
+
+        W().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&W()));
+        QTRY_VERIFY(List()->hasFocus());
+        QTRY_COMPARE(List()->viewport()->grab().toImage().pixelColor(Spot), Highlight);
+
+        F->Form1().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&F->Form1()));
+        QVERIFY(!List()->hasFocus());
+        QVERIFY(List()->topLevelItem(0)->isSelected());
+        QCOMPARE(List()->viewport()->grab().toImage().pixelColor(Spot),
+                 List()->palette().color(QPalette::Inactive, QPalette::Base));
+    }
+
     void editBringsTheWindowBack() {
         W().setWindowState(W().windowState() | Qt::WindowMinimized);
         QVERIFY(W().isMinimized());
