@@ -163,9 +163,11 @@ TTextLines BuildMailScript(const TBuildSettings& S) {
         L.push_back(R"php(    if (!preg_match('~^(/|\\\\|[A-Za-z]:[\\\\/])~', $path)) {)php");
         L.push_back("        $path = __DIR__ . \"/\" . $path;");
         L.push_back("    }");
+        // A recipient's name given on the command line may hold bytes that are not UTF-8; they
+        // must not cost the whole line.
         L.push_back(
-            "    $line = json_encode($record, JSON_UNESCAPED_UNICODE | JSON_UNESCAPED_SLASHES) "
-            ". \"\\n\";");
+            "    $line = json_encode($record, JSON_UNESCAPED_UNICODE | JSON_UNESCAPED_SLASHES | "
+            "JSON_INVALID_UTF8_SUBSTITUTE) . \"\\n\";");
         L.push_back("    $file = @fopen($path, \"ab\");");
         L.push_back("    if ($file === false) {");
         L.push_back("        $error = error_get_last();");

@@ -923,6 +923,17 @@ class KeptCopies(PhpCase):
         self.assertKept(copies[0], COMPLETE, before, after, 'Ünïcödé  "$x"', "u@example.com")
         self.assertKept(copies[2], COMPLETE, before, after, "Sales", "s@example.com")
 
+    def test_a_recipient_name_that_is_not_utf8_costs_no_copy(self):
+        path = os.path.join(self.folder, "contact.php")
+        result = run([TOOLS.build_tool, b"--choice", b"Caf\xe9", b"c@example.com",
+                      b"--keep", b"messages.jsonl", path.encode()])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        before = datetime.datetime.now(datetime.timezone.utc)
+        self.assertSent(post(path, {**COMPLETE, "sendto": "nobody"}))
+        after = datetime.datetime.now(datetime.timezone.utc)
+        copies = self.copies(os.path.join(self.folder, "messages.jsonl"))
+        self.assertKept(copies[0], COMPLETE, before, after, "Caf\ufffd", "c@example.com")
+
     def test_twenty_posts_at_once_give_twenty_whole_lines(self):
         script, _ = build(self.folder, "--to", "owner@example.com", "--keep", "messages.jsonl")
         posts = [{**COMPLETE, "name": f"Visitor {i}",

@@ -57,7 +57,7 @@ function keep_copy($path, $record) {
     if (!preg_match('~^(/|\\\\|[A-Za-z]:[\\\\/])~', $path)) {
         $path = __DIR__ . "/" . $path;
     }
-    $line = json_encode($record, JSON_UNESCAPED_UNICODE | JSON_UNESCAPED_SLASHES) . "\n";
+    $line = json_encode($record, JSON_UNESCAPED_UNICODE | JSON_UNESCAPED_SLASHES | JSON_INVALID_UTF8_SUBSTITUTE) . "\n";
     $file = @fopen($path, "ab");
     if ($file === false) {
         $error = error_get_last();
