@@ -11,6 +11,11 @@ XVFB_PID=""
 APP_PID=""
 WM_PID=""
 cleanup() {
+  local status=$?
+  if [ "$status" -ne 0 ] && [ -s "$WORK/xvfb.log" ]; then
+    grep -v 'SocketCreateListener() failed\|server already running' "$WORK/xvfb.log" |
+      sed 's/^/  Xvfb: /' >&2 || true
+  fi
   [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
   [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null || true
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
