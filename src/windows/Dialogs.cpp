@@ -121,12 +121,13 @@ std::optional<QString> TQtDialogs::SaveFileName(const TSaveFileRequest& Request)
     TFileKindsByName Kinds;
     QFileDialog Dialog;
     Dialog.setIconProvider(&Kinds);
-    if (!SaveDialogState_.isEmpty()) {
-        Dialog.restoreState(SaveDialogState_);
-    }
     Dialog.setAcceptMode(QFileDialog::AcceptSave);
     Dialog.setFileMode(QFileDialog::AnyFile);
     Dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    // Restored once Qt's own widgets are in use: the state is theirs.
+    if (!SaveDialogState_.isEmpty()) {
+        Dialog.restoreState(SaveDialogState_);
+    }
     Dialog.setNameFilter(Request.Filter);
     Dialog.setDefaultSuffix(Request.DefaultSuffix);
     const QFileInfo Proposed(Request.ProposedPath);

@@ -283,7 +283,9 @@ private slots:
     // sidebar and header); what it remembers lasts while the program runs.
     void saveDialogKeepsNoSettings() {
         QDir Config(qEnvironmentVariable("XDG_CONFIG_HOME"));
-        QVERIFY(!Config.path().isEmpty() && Config.path() != QStringLiteral("."));
+        // CTest gives this test a settings folder of its own, which is emptied here.
+        QVERIFY2(!Config.path().isEmpty() && Config.path() != QStringLiteral("."),
+                 "XDG_CONFIG_HOME must name a folder for this test alone (ctest sets it)");
         QVERIFY(Config.removeRecursively());
         QVERIFY(Config.mkpath(QStringLiteral(".")));
         QTemporaryDir Earlier, Older, First, Second;
