@@ -12,7 +12,7 @@
 # window is printed beside it. Instructions are counted with callgrind, which does not depend
 # on how busy the machine is.
 #
-# Needs hyperfine, /usr/bin/time, valgrind, Xvfb and python3. The raw results stay in the
+# Needs hyperfine, /usr/bin/time, valgrind, Xvfb, xprop and python3. The raw results stay in the
 # folder named at the end.
 set -euo pipefail
 
@@ -36,7 +36,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 BENCH=$BUILD/bench
 COMPANION=$BUILD/src/cli/brelvanto-build
 
-for tool in hyperfine valgrind callgrind_annotate python3 Xvfb; do
+for tool in hyperfine valgrind callgrind_annotate python3 Xvfb xprop; do
   command -v "$tool" >/dev/null || { echo "run-all.sh: $tool is missing" >&2; exit 1; }
 done
 [ -x /usr/bin/time ] || { echo "run-all.sh: /usr/bin/time is missing" >&2; exit 1; }
