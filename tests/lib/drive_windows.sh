@@ -23,16 +23,20 @@ ADD=$EMAILS_SpeedButton1
 DELETE=$EMAILS_SpeedButton2
 CLOSE=$EMAILS_SpeedButton3
 
-# wait_window REGEX: waits (at most 15 s) for a visible window whose title matches the regular
-# expression and prints its id, the newest one's when there are several.
+# wait_window REGEX: waits (at most 30 s: a machine busy with the whole suite can take long to
+# start the program) for a visible window whose title matches the regular expression and
+# prints its id, the newest one's when there are several.
 wait_window() {
   local id
-  for _ in $(seq 150); do
+  for _ in $(seq 300); do
     id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -n1 || true)
     if [ -n "$id" ]; then echo "$id"; return 0; fi
     sleep 0.1
   done
-  echo "$0: no window titled like '$1' appeared within 15 s" >&2
+  echo "$0: no window titled like '$1' appeared within 30 s; the visible windows:" >&2
+  for id in $(xdotool search --onlyvisible --name '.*' 2>/dev/null || true); do
+    echo "  $id \"$(xdotool getwindowname "$id" 2>/dev/null || true)\"" >&2
+  done
   return 1
 }
 

@@ -16,6 +16,15 @@ cleanup() {
     grep -v 'SocketCreateListener() failed\|server already running' "$WORK/xvfb.log" |
       sed 's/^/  Xvfb: /' >&2 || true
   fi
+  if [ "$status" -ne 0 ] && [ -n "$APP_PID" ]; then
+    if kill -0 "$APP_PID" 2>/dev/null; then
+      echo "  the program was still running" >&2
+    else
+      local code=0
+      wait "$APP_PID" 2>/dev/null || code=$?
+      echo "  the program had ended with exit code $code" >&2
+    fi
+  fi
   [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
   [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null || true
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
