@@ -66,7 +66,8 @@ inline constexpr const char* kEmptyRecipientListMessage =
 inline constexpr const char* kNoValidationMessage =
     "You must have at least one 'validation' ticked, preferbly there email address";
 
-// The sender address reaches the sendmail command line, so only a plain addr-spec is taken.
+// The sender address reaches the sendmail command line, so only a plain address, local part @
+// domain, is taken.
 std::string SenderAddressMessage(const std::string& Address);
 // A copy file the web server would run or serve as a page would publish every message.
 std::string CopyFileAsPageMessage(const std::string& Path);
