@@ -22,13 +22,17 @@ bool IsBlank(std::string_view Line) {
     throw TUsageError(Shown + ":" + std::to_string(Number) + ": " + What);
 }
 
-// The whole of what Fd gives until its end; false with errno set when a read fails.
+// What Fd gives until its end, or until one byte more than kRecipientsFileLimit has come, so
+// that an endless input such as /dev/zero ends too; false with errno set when a read fails.
 bool ReadAll(int Fd, std::string& Text) {
     char Buffer[65536];
     for (;;) {
         const ssize_t Got = read(Fd, Buffer, sizeof Buffer);
         if (Got > 0) {
             Text.append(Buffer, static_cast<size_t>(Got));
+            if (Text.size() > kRecipientsFileLimit) {
+                return true;
+            }
         } else if (Got == 0) {
             return true;
         } else if (errno != EINTR) {
@@ -94,9 +98,14 @@ std::vector<TRecipient> ReadRecipientsFile(const std::string& Path) {
     if (Fd >= 0 && !Stdin) {
         close(Fd);
     }
+    const std::string Named = Stdin ? Shown : "\"" + Path + "\"";
     if (!Read) {
-        throw TUsageError("--recipients: cannot read " + (Stdin ? Shown : "\"" + Path + "\"") +
-                          ": " + std::strerror(Error));
+        throw TUsageError("--recipients: cannot read " + Named + ": " + std::strerror(Error));
+    }
+    if (Text.size() > kRecipientsFileLimit) {
+        throw TUsageError("--recipients: " + Named + " is larger than " +
+                          std::to_string(kRecipientsFileLimit >> 20) +
+                          " MiB, far more than a list of recipients");
     }
     return ParseRecipients(Text, Shown);
 }

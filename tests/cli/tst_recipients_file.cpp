@@ -168,6 +168,64 @@ TEST_P(UnreadableTest, GivesTheSystemsReasonAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(Paths, UnreadableTest,
                          ::testing::Values("missing.txt", "a-folder", "a-file/staff.txt"));
 
+// --- Size ------------------------------------------------------------------------------------
+
+constexpr size_t kLimit = size_t{16} << 20;
+
+// A list of exactly 16 MiB is read; one byte more, or an input that never ends, is refused
+// with the file's name before it fills memory.
+struct TSizeCase {
+    const char* Description;
+    const char* List;    // the --recipients argument; "" for a file made here
+    const char* Stdin;   // where standard input comes from, or nullptr
+    size_t MadeSize;     // the size of the file made here: a recipient, then a long comment
+    const char* Refused; // how the refusal names the input ("": the file made here); nullptr: taken
+};
+
+void PrintTo(const TSizeCase& Case, std::ostream* Os) {
+    *Os << Case.Description;
+}
+
+class RecipientsSizeTest : public RecipientsFileTest,
+                           public ::testing::WithParamInterface<TSizeCase> {};
+
+TEST_P(RecipientsSizeTest, TakesUpToTheLimit) {
+    const TSizeCase& Case = GetParam();
+    std::string List = Case.List;
+    TCompanionOptions Options;
+    if (Case.Stdin) {
+        Options.StdinFile = Case.Stdin;
+    }
+    if (List.empty()) {
+        List = Folder / "staff.txt";
+        const std::string First = "Sales\ts@example.com\n#";
+        WriteBytes(List, First + std::string(Case.MadeSize - First.size() - 1, '-') + "\n");
+        ASSERT_EQ(fs::file_size(List), Case.MadeSize);
+    }
+    const TCompanionRun Run = RunCompanion({"--recipients", List, Script}, Options);
+    if (!Case.Refused) {
+        ASSERT_EQ(Run.ExitCode, 0) << Run.Err;
+        EXPECT_TRUE(
+            SameText(JoinScriptLines(BuildMailScript(ChoiceSettings({{"Sales", "s@example.com"}}))),
+                     ReadBytes(Script)));
+        return;
+    }
+    const std::string Named = *Case.Refused ? Case.Refused : "\"" + List + "\"";
+    EXPECT_EQ(Run.ExitCode, 2);
+    EXPECT_EQ(Run.Out, "");
+    EXPECT_EQ(Run.Err, UsageLine("--recipients: " + Named +
+                                 " is larger than 16 MiB, far more than a list of recipients"));
+    EXPECT_FALSE(fs::exists(Script));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, RecipientsSizeTest,
+    ::testing::Values(TSizeCase{"a file of the limit", "", nullptr, kLimit, nullptr},
+                      TSizeCase{"a file one byte over", "", nullptr, kLimit + 1, ""},
+                      TSizeCase{"an endless device", "/dev/zero", nullptr, 0, "\"/dev/zero\""},
+                      TSizeCase{"endless standard input", "-", "/dev/zero", 0,
+                                "(standard input)"}));
+
 TEST_F(RecipientsFileTest, FileWithoutRecipientsOrBesideToIsRefused) {
     const std::string List = Folder / "staff.txt";
     WriteBytes(List, "# nobody yet\n\n");
