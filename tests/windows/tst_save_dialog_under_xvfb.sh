@@ -8,19 +8,9 @@
 set -euo pipefail
 
 BINARY=$1
-for tool in Xvfb xdotool xprop python3; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing" >&2; exit 1; }
-done
+source "$(dirname "$0")/../lib/window_script.sh"
 
-source "$(dirname "$0")/../lib/private_display.sh"
-source "$(dirname "$0")/../lib/drive_windows.sh"
-fail() {
-  echo "FAIL: $*" >&2
-  [ -f "$WORK/app.log" ] && sed 's/^/  program: /' "$WORK/app.log" >&2
-  exit 1
-}
-
-unset QT_QPA_PLATFORM XDG_CONFIG_HOME XDG_CONFIG_DIRS
+unset XDG_CONFIG_HOME XDG_CONFIG_DIRS
 export HOME="$WORK/home"
 mkdir -p "$HOME"
 

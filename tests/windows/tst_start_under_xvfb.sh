@@ -7,19 +7,7 @@
 set -euo pipefail
 
 BINARY=$1
-for tool in Xvfb xdotool xprop python3; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing" >&2; exit 1; }
-done
-
-source "$(dirname "$0")/../lib/private_display.sh"
-source "$(dirname "$0")/../lib/drive_windows.sh"
-fail() {
-  echo "FAIL: $*" >&2
-  [ -f "$WORK/app.log" ] && sed 's/^/  program: /' "$WORK/app.log" >&2
-  exit 1
-}
-
-unset QT_QPA_PLATFORM
+source "$(dirname "$0")/../lib/window_script.sh"
 
 cd "$WORK"
 "$BINARY" >"$WORK/app.log" 2>&1 &
