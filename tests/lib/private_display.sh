@@ -16,6 +16,13 @@ cleanup() {
     grep -v 'SocketCreateListener() failed\|server already running' "$WORK/xvfb.log" |
       sed 's/^/  Xvfb: /' >&2 || true
   fi
+  if [ "$status" -ne 0 ] && [ -n "$XVFB_PID" ]; then
+    if ! kill -0 "$XVFB_PID" 2>/dev/null; then
+      echo "  Xvfb on ${DISPLAY-?} had ended" >&2
+    elif ! xprop -root >/dev/null 2>&1; then
+      echo "  Xvfb on ${DISPLAY-?} was running but did not answer" >&2
+    fi
+  fi
   if [ "$status" -ne 0 ] && [ -n "$APP_PID" ]; then
     if kill -0 "$APP_PID" 2>/dev/null; then
       echo "  the program was still running" >&2
