@@ -10,7 +10,6 @@ into a log that must stay empty, and shows them on the page too (display_errors)
     tst_php_form.py --build-tool BRELVANTO_BUILD --php PHP --php-cgi PHP_CGI [unittest args]
 """
 
-import argparse
 import base64
 import concurrent.futures
 import datetime
@@ -21,7 +20,6 @@ import os
 import re
 import shlex
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
@@ -29,11 +27,10 @@ import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 LIB = os.path.join(os.path.dirname(HERE), "lib")
-CAPTURE = os.path.join(LIB, "capture_sendmail.sh")
 sys.path.insert(0, LIB)
+import php_cgi  # noqa: E402
+from php_cgi import TOOLS, php_settings, run  # noqa: E402
 from read_mail import read_mail  # noqa: E402
-TIMEOUT = 20  # seconds any one run of a tool may take
-TOOLS = argparse.Namespace()
 
 FIELDS = ("name", "email", "subject", "message")
 EMPTY_LINES = {
@@ -66,10 +63,6 @@ COMPLETE = {
 }
 
 
-def run(command, **kwargs):
-    return subprocess.run(command, capture_output=True, timeout=TIMEOUT, **kwargs)
-
-
 def php_escaped(text):
     """The text as the script's HTML escaping gives it under PHP 8's default flags."""
     return html.escape(text, quote=True).replace("&#x27;", "&#039;")
@@ -83,11 +76,8 @@ def posted_option_text(option_html):
 
 def build(folder, *args, name="contact.php"):
     """Writes a script with brelvanto-build; gives its path and the snippet's lines."""
-    path = os.path.join(folder, name)
-    result = run([TOOLS.build_tool, *[a.encode() for a in args], path.encode()])
-    if result.returncode != 0:
-        raise AssertionError(f"brelvanto-build {args} failed: {result.stderr.decode()}")
-    return path, result.stdout.decode().split("\n")[:-1]
+    path, snippet = php_cgi.build(folder, args, name=name)
+    return path, snippet.split("\n")[:-1]
 
 
 class Mail:
@@ -150,19 +140,13 @@ class Mail:
         return self.read["body"]
 
 
-class Response:
+class Response(php_cgi.Page):
+    """The answer, with what PHP reported and the mails sent."""
+
     def __init__(self, cgi_output, log, mails):
-        head, _, page = cgi_output.partition("\r\n\r\n")
-        self.headers = head.split("\r\n")
-        self.page = page
+        super().__init__(cgi_output)
         self.log = log
         self.mails = mails
-
-    def title(self):
-        found = re.findall(r"<title>(.*)</title>", self.page)
-        if len(found) != 1:
-            raise AssertionError(f"page has {len(found)} titles:\n{self.page}")
-        return found[0]
 
 
 def post(script, fields=None, sendmail_fails=False, method="POST", body=None, ini=()):
@@ -174,41 +158,17 @@ def post(script, fields=None, sendmail_fails=False, method="POST", body=None, in
     log = os.path.join(folder, "php-errors.log")
     if body is None:
         body = urllib.parse.urlencode(list((fields or {}).items()), encoding="utf-8").encode()
-    if method == "GET":
-        body = b""
-    sendmail = shlex.join(["/bin/sh", CAPTURE, *(["--fail"] if sendmail_fails else []), mails])
-    env = {
-        "PATH": "/usr/bin:/bin",
-        "GATEWAY_INTERFACE": "CGI/1.1",
-        "SERVER_PROTOCOL": "HTTP/1.1",
-        "SERVER_NAME": "localhost",
-        "REDIRECT_STATUS": "200",
-        "REQUEST_METHOD": method,
-        "SCRIPT_FILENAME": script,
-        "SCRIPT_NAME": "/" + os.path.basename(script),
-        "REQUEST_URI": "/" + os.path.basename(script),
-        "REMOTE_ADDR": "127.0.0.1",
-    }
-    if method == "POST":
-        env["CONTENT_TYPE"] = "application/x-www-form-urlencoded"
-        env["CONTENT_LENGTH"] = str(len(body))
-    # -n: no php.ini, so only these settings count; every report goes to the log, and to the
-    # page as a site with display_errors on would show it.
-    command = [TOOLS.php_cgi, "-n",
-               "-d", "error_reporting=-1", "-d", "display_errors=1",
-               "-d", "log_errors=1", "-d", "error_log=" + log,
-               "-d", "date.timezone=UTC", "-d", "sendmail_path=" + sendmail]
+    # Every report goes to the log, and to the page as a site with display_errors on would show
+    # it.
+    settings = php_settings(log, mails, display_errors=True, sendmail_fails=sendmail_fails)
     for setting in ini:
-        command += ["-d", setting]
-    result = run(command, input=body, env=env)
-    if result.returncode != 0:
-        raise AssertionError(f"php-cgi exited {result.returncode}: {result.stderr.decode()}")
-    reports = result.stderr.decode()
+        settings += ["-d", setting]
+    output, reports = php_cgi.request(script, settings, body, method)
     if os.path.exists(log):
         with open(log, encoding="utf-8") as f:
             reports += f.read()
     found = [Mail(os.path.join(mails, m)) for m in sorted(os.listdir(mails)) if m.endswith(".eml")]
-    return Response(result.stdout.decode("utf-8"), reports, found)
+    return Response(output, reports, found)
 
 
 def expected_times(before, after):
@@ -1129,12 +1089,4 @@ class Harness(PhpCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build-tool", required=True)
-    parser.add_argument("--php", required=True)
-    parser.add_argument("--php-cgi", required=True)
-    TOOLS, rest = parser.parse_known_args()
-    for tool in (TOOLS.build_tool, TOOLS.php, TOOLS.php_cgi):
-        if not shutil.which(tool):
-            sys.exit(f"{tool}: not found; PHP tests need php-cli and php-cgi installed")
-    unittest.main(argv=[sys.argv[0]] + rest)
+    php_cgi.main()

@@ -10,14 +10,12 @@ unless a test expects a line there.
     tst_php_protection.py --build-tool BRELVANTO_BUILD --php PHP --php-cgi PHP_CGI [unittest args]
 """
 
-import argparse
 import concurrent.futures
 import email
 import email.policy
 import hashlib
 import os
 import re
-import shlex
 import socket
 import subprocess
 import sys
@@ -29,9 +27,9 @@ import urllib.parse
 import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-CAPTURE = os.path.join(HERE, "..", "lib", "capture_sendmail.sh")
-TIMEOUT = 20  # seconds any one run of a tool may take
-TOOLS = argparse.Namespace()
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "lib"))
+import php_cgi  # noqa: E402
+from php_cgi import TIMEOUT, TOOLS, php_settings, run  # noqa: E402
 
 TRAP = "extra_notes"
 COMPLETE = {
@@ -46,32 +44,19 @@ OTHER_SITE = "This form only takes messages sent from its own web site."
 TOO_MANY = "Too many messages came from your address in the last hour."
 
 
-def run(command, **kwargs):
-    return subprocess.run(command, capture_output=True, timeout=TIMEOUT, **kwargs)
-
-
 def build(folder, *args, name="contact.php"):
-    """Writes a script with brelvanto-build; gives its path and the snippet's text."""
-    path = os.path.join(folder, name)
-    result = run([TOOLS.build_tool, "--to", "owner@example.com", *args, path])
-    if result.returncode != 0:
-        raise AssertionError(f"brelvanto-build {args} failed: {result.stderr.decode()}")
-    return path, result.stdout.decode()
+    """Writes a script to owner@example.com with brelvanto-build; gives its path and the
+    snippet's text."""
+    return php_cgi.build(folder, ["--to", "owner@example.com", *args], name=name)
 
 
-class Response:
-    def __init__(self, status, headers, page, log, mails):
-        self.status = status
-        self.headers = headers
-        self.page = page
+class Response(php_cgi.Page):
+    """The answer, with what PHP reported and how many mails were sent."""
+
+    def __init__(self, cgi_output, log, mails):
+        super().__init__(cgi_output)
         self.log = log
         self.mails = mails
-
-    def title(self):
-        found = re.findall(r"<title>(.*)</title>", self.page)
-        if len(found) != 1:
-            raise AssertionError(f"page has {len(found)} titles:\n{self.page}")
-        return found[0]
 
 
 class Site:
@@ -87,10 +72,7 @@ class Site:
         os.makedirs(self.temp, exist_ok=True)
 
     def settings(self, temp=None):
-        sendmail = shlex.join(["/bin/sh", CAPTURE, self.mails])
-        return ["-n", "-d", "error_reporting=-1", "-d", "display_errors=0",
-                "-d", "log_errors=1", "-d", "error_log=" + self.log,
-                "-d", "date.timezone=UTC", "-d", "sendmail_path=" + sendmail,
+        return [*php_settings(self.log, self.mails, display_errors=False),
                 "-d", "sys_temp_dir=" + (temp or self.temp)]
 
     def counts_file(self):
@@ -120,36 +102,11 @@ class Site:
         (a name such as "Origin" becomes HTTP_ORIGIN)."""
         before = self.mail_count()
         body = urllib.parse.urlencode(list(fields.items()), encoding="utf-8").encode("ascii")
-        env = {
-            "PATH": "/usr/bin:/bin",
-            "GATEWAY_INTERFACE": "CGI/1.1",
-            "SERVER_PROTOCOL": "HTTP/1.1",
-            "SERVER_NAME": "localhost",
-            "REDIRECT_STATUS": "200",
-            "REQUEST_METHOD": method,
-            "CONTENT_TYPE": "application/x-www-form-urlencoded",
-            "CONTENT_LENGTH": str(len(body)),
-            "SCRIPT_FILENAME": self.script,
-            "SCRIPT_NAME": "/" + os.path.basename(self.script),
-            "REQUEST_URI": "/" + os.path.basename(self.script),
-            "REMOTE_ADDR": remote,
-        }
-        if host is not None:
-            env["HTTP_HOST"] = host
-        for name, value in (headers or {}).items():
-            env["HTTP_" + name.upper().replace("-", "_")] = value
         log_before = self.read_log()
-        result = run([TOOLS.php_cgi, *self.settings(temp)], input=body, env=env)
-        if result.returncode != 0:
-            raise AssertionError(f"php-cgi exited {result.returncode}: {result.stderr.decode()}")
-        head, _, page = result.stdout.decode("utf-8").partition("\r\n\r\n")
-        header_lines = head.split("\r\n")
-        status = 200
-        for line in header_lines:
-            if line.startswith("Status: "):
-                status = int(line.split()[1])
-        log = result.stderr.decode() + self.read_log()[len(log_before):]
-        return Response(status, header_lines, page, log, self.mail_count() - before)
+        output, reports = php_cgi.request(self.script, self.settings(temp), body, method,
+                                          remote, host, headers)
+        log = reports + self.read_log()[len(log_before):]
+        return Response(output, log, self.mail_count() - before)
 
 
 class ProtectionCase(unittest.TestCase):
@@ -443,20 +400,5 @@ class ParallelPosts(ProtectionCase):
         self.assertEqual(site.read_log(), "")
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build-tool", required=True)
-    parser.add_argument("--php", required=True)
-    parser.add_argument("--php-cgi", required=True)
-    known, rest = parser.parse_known_args()
-    vars(TOOLS).update(vars(known))
-    for tool in (TOOLS.build_tool, TOOLS.php, TOOLS.php_cgi):
-        if not (os.path.isfile(tool) and os.access(tool, os.X_OK)):
-            print(f"{sys.argv[0]}: {tool!r} is not an executable program", file=sys.stderr)
-            return 1
-    program = unittest.main(argv=[sys.argv[0], *rest], exit=False)
-    return 0 if program.result.wasSuccessful() else 1
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    php_cgi.main()
