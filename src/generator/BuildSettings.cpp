@@ -34,7 +34,7 @@ template <typename TAllowed> bool IsDottedRuns(const std::string& Text, TAllowed
 // Deliberately narrower than RFC 5322: the address goes into a From: header and onto the
 // sendmail command line as -f, so quoting, comments, blanks, shell characters, a leading '-'
 // (an option to sendmail) and address literals are all refused.
-bool IsPlainAddrSpec(const std::string& Address) {
+bool IsPlainAddress(const std::string& Address) {
     const std::size_t At = Address.find('@');
     if (At == std::string::npos || Address.find('@', At + 1) != std::string::npos ||
         Address.size() > 254) {
@@ -42,7 +42,7 @@ bool IsPlainAddrSpec(const std::string& Address) {
     }
     const std::string Local = Address.substr(0, At);
     const std::string Domain = Address.substr(At + 1);
-    if (Local.size() > 64 || Local.front() == '-') {
+    if (Local.empty() || Local.size() > 64 || Local.front() == '-') {
         return false;
     }
     const bool LocalOk = IsDottedRuns(Local, [](const std::string&) { return true; });
@@ -135,7 +135,7 @@ std::optional<std::string> CheckBuildSettings(const TBuildSettings& Settings) {
         !Settings.RequireMessage) {
         return std::string(kNoValidationMessage);
     }
-    if (!Settings.SenderAddress.empty() && !IsPlainAddrSpec(Settings.SenderAddress)) {
+    if (!Settings.SenderAddress.empty() && !IsPlainAddress(Settings.SenderAddress)) {
         return SenderAddressMessage(Settings.SenderAddress);
     }
     if (HasControlCharacter(Settings.CopyFile)) {
