@@ -78,6 +78,9 @@ TTextLines BuildMailScript(const TBuildSettings& S) {
     const bool Choice = S.RecipientMode == TRecipientMode::rmChoiceOfAddresses;
     const bool Keep = !S.CopyFile.empty();
     const bool Sender = !S.SenderAddress.empty();
+    // The two values that stand more than once in the script, quoted once.
+    const std::string SenderText = Sender ? PhpDoubleQuoted(S.SenderAddress) : "";
+    const std::string CopyPath = Keep ? PhpDoubleQuoted(S.CopyFile) : "";
     TTextLines L;
     L.reserve(120 + 3 * (Choice ? S.Recipients.size() : 0));
 
@@ -258,11 +261,9 @@ TTextLines BuildMailScript(const TBuildSettings& S) {
     if (Sender) {
         // The site's own address sends, envelope included, so that SPF and DMARC align and
         // bounces come back to it; the visitor stays in Reply-To.
-        L.push_back("$headers = \"From: " + PhpDoubleQuoted(S.SenderAddress) +
-                    "\\r\\n\" . $headers;");
+        L.push_back("$headers = \"From: " + SenderText + "\\r\\n\" . $headers;");
     }
     if (Keep) {
-        const std::string Path = PhpDoubleQuoted(S.CopyFile);
         L.push_back("$copy = array(\"id\" => bin2hex(random_bytes(8)), \"time\" => "
                     "gmdate(\"Y-m-d\\TH:i:s\\Z\"), \"ip\" => $ip, \"recipient\" => " +
                     std::string(Choice ? "$recipient" : "null") +
@@ -270,17 +271,17 @@ TTextLines BuildMailScript(const TBuildSettings& S) {
                     "$subject1, \"message\" => $message);");
         // A post the bot trap caught is answered as if sent, and kept nowhere.
         L.push_back(std::string("$kept = ") + (S.BotTrap ? "!$trapped && " : "") + "keep_copy(\"" +
-                    Path + "\", $copy);");
+                    CopyPath + "\", $copy);");
     }
     const std::string EnvelopeSender =
-        Sender ? ", \"-f\" . escapeshellarg(\"" + PhpDoubleQuoted(S.SenderAddress) + "\")" : "";
+        Sender ? ", \"-f\" . escapeshellarg(\"" + SenderText + "\")" : "";
     L.push_back("$sent = " +
                 SendCall(S, "function_exists('mail') && mail($to, header_text($subject, "
                             "9), $body, $headers" +
                                 EnvelopeSender + ");"));
     L.push_back("if (!$sent) { error_log(\"Contact form: the mail to $to could not be sent\"); }");
     if (Keep) {
-        L.push_back("if ($kept) { keep_copy(\"" + PhpDoubleQuoted(S.CopyFile) +
+        L.push_back("if ($kept) { keep_copy(\"" + CopyPath +
                     "\", array(\"id\" => $copy[\"id\"], \"sent\" => $sent)); }");
     }
     L.push_back("?>");
