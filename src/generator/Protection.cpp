@@ -8,7 +8,7 @@ namespace brelvanto {
 
 namespace {
 
-// A page in the style of the script's error page, for the refusals that end the script early.
+// The error page with a reason and advice of its own, for the refusals that end the script early.
 void AppendRefusalPage(TTextLines& L, const char* Status, const char* Reason, const char* Advice) {
     L.push_back(std::string("  http_response_code(") + Status + ");");
     L.push_back("?>");
