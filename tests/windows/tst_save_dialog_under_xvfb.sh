@@ -45,10 +45,7 @@ failed_save() {
   sleep 0.3
 }
 
-cd "$WORK"
-"$BINARY" >"$WORK/app.log" 2>&1 &
-APP_PID=$!
-MAIN=$(wait_window '^Brelvanto $') || fail "no main window"
+start_program "$BINARY"
 
 # A save into a folder that does not exist fails; taking the next dialog's proposal as it
 # stands tries that same path again rather than a file in the start folder.
@@ -70,15 +67,7 @@ wait_gone '^Save' || fail "the save dialog in /proc no longer answers"
 # Quit (on tab "Form setup", where the cancelled build did not leave the window); nothing was
 # written to the home folder's settings.
 click "$MAIN" $TAB_SETUP
-click "$MAIN" $QUIT
-for _ in $(seq 100); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$APP_PID" 2>/dev/null && fail "Quit did not end the program within 10 s"
-set +e
-wait "$APP_PID"
-STATUS=$?
-set -e
-APP_PID=""
-[ "$STATUS" = 0 ] || fail "the program ended with exit code $STATUS"
+quit_program
 SETTINGS=$(find "$HOME" \( -name '*.conf' -o -path "$HOME/.config/*" \) -print)
 [ -z "$SETTINGS" ] || fail "the program left settings in the home folder: $SETTINGS"
 echo "PASS"

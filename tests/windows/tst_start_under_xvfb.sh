@@ -9,10 +9,7 @@ set -euo pipefail
 BINARY=$1
 source "$(dirname "$0")/../lib/window_script.sh"
 
-cd "$WORK"
-"$BINARY" >"$WORK/app.log" 2>&1 &
-APP_PID=$!
-MAIN=$(wait_window '^Brelvanto $') || fail "no main window"
+start_program "$BINARY"
 echo "main window $MAIN appeared"
 
 eval "$(xdotool getwindowgeometry --shell "$MAIN")"
@@ -29,13 +26,5 @@ sleep 0.1
 click "$MAIN" $EDIT
 wait_window '^Manage emails$' >/dev/null || fail "\"Edit\" did not show Manage emails"
 
-click "$MAIN" $QUIT
-for _ in $(seq 100); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$APP_PID" 2>/dev/null && fail "Quit did not end the program within 10 s"
-set +e
-wait "$APP_PID"
-STATUS=$?
-set -e
-APP_PID=""
-[ "$STATUS" = 0 ] || fail "the program ended with exit code $STATUS"
+quit_program
 echo "PASS"

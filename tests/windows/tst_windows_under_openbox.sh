@@ -35,10 +35,7 @@ wait_state() {
   return 1
 }
 
-cd "$WORK"
-"$BINARY" >"$WORK/app.log" 2>&1 &
-APP_PID=$!
-MAIN=$(wait_window '^Brelvanto $') || fail "no main window"
+start_program "$BINARY"
 
 # "Choice of addresses", then "Edit".
 click "$MAIN" $CHOICE
@@ -79,13 +76,5 @@ wait_front "$EMAILS" || fail "\"Edit\" did not bring the restored Manage emails 
 
 # Quit still ends the program while Manage emails is open.
 click "$MAIN" 3 200
-click "$MAIN" $QUIT
-for _ in $(seq 100); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$APP_PID" 2>/dev/null && fail "Quit did not end the program within 10 s"
-set +e
-wait "$APP_PID"
-STATUS=$?
-set -e
-APP_PID=""
-[ "$STATUS" = 0 ] || fail "the program ended with exit code $STATUS"
+quit_program
 echo "PASS"
