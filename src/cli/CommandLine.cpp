@@ -188,16 +188,22 @@ std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv, 
         S.SingleAddress = *To;
     } else {
         S.RecipientMode = TRecipientMode::rmChoiceOfAddresses;
-        S.Recipients.reserve(Choices.size() + FromFile.size());
         for (auto& [Name, Address] : Choices) {
             CheckSingleLine("--choice", Name);
             CheckSingleLine("--choice", Address);
-            S.Recipients.push_back({std::move(Name), std::move(Address)});
         }
-        // The file's entries follow the --choice ones; its reader has refused every line break
-        // and NUL already.
-        S.Recipients.insert(S.Recipients.end(), std::make_move_iterator(FromFile.begin()),
-                            std::make_move_iterator(FromFile.end()));
+        // The file's entries follow the --choice ones. The file's reader has refused every
+        // line break and NUL already, and a list of thousands is taken over whole.
+        if (Choices.empty()) {
+            S.Recipients = std::move(FromFile);
+        } else {
+            S.Recipients.reserve(Choices.size() + FromFile.size());
+            for (auto& [Name, Address] : Choices) {
+                S.Recipients.push_back({std::move(Name), std::move(Address)});
+            }
+            S.Recipients.insert(S.Recipients.end(), std::make_move_iterator(FromFile.begin()),
+                                std::make_move_iterator(FromFile.end()));
+        }
     }
     if (Require) {
         SetRequiredFields(S, *Require);
