@@ -11,8 +11,11 @@ start_xvfb() {
   # cannot be reached there; the server is not what is tested, so another one is started.
   for attempt in 1 2 3; do
     : >"$folder/display"
-    # Xvfb picks a free display number and writes it to the given descriptor.
-    Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$folder/display" \
+    # Xvfb picks a free display number and writes it to the given descriptor. -noreset: by
+    # default the server resets whenever its last client leaves (the answering probe below,
+    # each xdotool call before the program is up), and a client connecting during that reset
+    # is now and then turned away with "cannot open display".
+    Xvfb -displayfd 5 -noreset -screen 0 1280x1024x24 -nolisten tcp 5>"$folder/display" \
       2>"$folder/xvfb.log" &
     XVFB_PID=$!
     for _ in $(seq 100); do [ -s "$folder/display" ] && break; sleep 0.1; done
