@@ -7,6 +7,10 @@
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 
 WORK=$(mktemp -d)
+# A runtime folder of its own, private as Qt wants it: scripts running at the same time do not
+# share one.
+export XDG_RUNTIME_DIR="$WORK/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 XVFB_PID=""
 APP_PID=""
 WM_PID=""
@@ -42,13 +46,28 @@ trap cleanup EXIT
 start_xvfb "$WORK" || exit 1
 
 start_window_manager() {
+  local attempt
   command -v openbox >/dev/null || { echo "FAIL: openbox is missing" >&2; exit 1; }
-  openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-  WM_PID=$!
-  # openbox announces itself on the root window once it manages windows.
-  for _ in $(seq 100); do
-    [[ "$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null)" == *'window id #'* ]] && return 0
-    sleep 0.1
+  # The window manager is not what is tested: one that ends before it manages the display is
+  # started again, twice at most, and says so.
+  for attempt in 1 2 3; do
+    openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+    WM_PID=$!
+    # openbox announces itself on the root window once it manages windows; on a machine busy
+    # with the whole suite that can take a while.
+    for _ in $(seq 300); do
+      [[ "$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null)" == *'window id #'* ]] && return 0
+      kill -0 "$WM_PID" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -0 "$WM_PID" 2>/dev/null || {
+      echo "openbox ended before it managed the display (attempt $attempt of 3):" >&2
+      sed 's/^/  openbox: /' "$WORK/openbox.log" >&2
+      wait "$WM_PID" 2>/dev/null || true
+      WM_PID=""
+      continue
+    }
+    break
   done
   echo "FAIL: openbox did not start" >&2
   cat "$WORK/openbox.log" >&2
