@@ -16,8 +16,8 @@ done
 if ! command -v npm >/dev/null 2>&1; then MISSING+=(nodejs npm); fi
 if [ ${#MISSING[@]} -gt 0 ]; then
   echo "Installing: ${MISSING[*]}"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${MISSING[@]}"
+  $SUDO apt-get -o DPkg::Lock::Timeout=900 update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${MISSING[@]}"
 fi
 
 # Node packages for the browser tests, exactly as locked.
