@@ -1,19 +1,6 @@
 #pragma once
 
-// How data flows through Brelvanto
-// --------------------------------
-// The operator's choices (where mail goes, which visitor fields must be filled, the subject
-// prefix) are gathered into one TBuildSettings when Build is pressed. RunBuild then:
-//   1. clears the snippet view,
-//   2. runs CheckBuildSettings; a refusal is shown through the host and ends the build,
-//   3. asks the host for the script's path (a cancel ends on the result tab),
-//   4. writes the form snippet (BuildFormSnippet) from the settings and the path's file name
-//      and hands it to the host to show,
-//   5. assembles the PHP mail handler (BuildMailScript) and writes it with SaveScriptFile,
-//      which replaces the file whole or not at all and throws TFileError on failure,
-//   6. brings the result tab forward.
-// Every value the operator typed reaches the two outputs through Escaping.h only. The windows
-// and the command-line companion are two TBuildHost implementations over this same library.
+#include "TextLines.h"
 
 #include <optional>
 #include <string>
@@ -21,9 +8,6 @@
 #include <vector>
 
 namespace brelvanto {
-
-// Text is UTF-8, byte for byte; a list of lines carries no line ends of its own.
-using TTextLines = std::vector<std::string>;
 
 enum class TRecipientMode { rmSingleAddress, rmChoiceOfAddresses };
 

@@ -1,16 +1,31 @@
 #pragma once
 
-#include "BuildSettings.h"
+#include "TextLines.h"
 
 namespace brelvanto {
 
-// The script's error page, in two halves around the lines that say what went wrong: the
-// missing fields' page and the protections' refusals look alike to the visitor.
+struct TBuildSettings;
 
-// From <html> to the paragraph that holds the reasons.
-void AppendErrorPageTop(TTextLines& L);
+// The script's pages: the confirmation page of a sent message and the error page. The missing
+// fields' page and the protections' refusals look alike to the visitor; when any refusal page
+// is on, the error page's HTML stands once in the script, as the function error_page().
 
-// From the line that says no mail was sent to </html>.
-void AppendErrorPageBottom(TTextLines& L);
+// Whether the script ends early with a refusal page of the protections.
+bool HasRefusalPage(const TBuildSettings& S);
+
+// The function error_page($reasons), which writes the error page around what the callable
+// $reasons prints; nothing when no refusal page is on.
+void AppendErrorPageFunction(TTextLines& L, const TBuildSettings& S);
+
+// A refusal inside the script's PHP code: the status, the error page with the reason in red and
+// the advice under it, and the end of the script. Needs the error page function.
+void AppendRefusal(TTextLines& L, const char* Status, const char* Reason, const char* Advice);
+
+// From the end of the sending branch's PHP code to the end of the confirmation page.
+void AppendConfirmationPage(TTextLines& L);
+
+// The "else" of the sending branch: the error page naming the fields that are wrong, and the
+// end of the script.
+void AppendMissingFieldsPage(TTextLines& L, const TBuildSettings& S);
 
 } // namespace brelvanto

@@ -1,5 +1,7 @@
 #include "MailScript.h"
 
+#include "BuildSettings.h"
+#include "Delivery.h"
 #include "ErrorPage.h"
 #include "Escaping.h"
 #include "Protection.h"
@@ -18,8 +20,9 @@ constexpr int kMessageCap = 50000;
 
 // The test that decides between sending and the error page, the same test the error page
 // names the fields by: a required field must hold something other than white space, and a
-// required email must be one address; no field may be longer than its cap.
-std::string ConditionLine(const TBuildSettings& S) {
+// required email must be one address; no field may be longer than its cap. With the trap on,
+// a trapped post is let through to the confirmation page whatever it holds.
+void AppendCondition(TTextLines& L, const TBuildSettings& S) {
     std::string Pieces;
     auto Add = [&Pieces](bool Required, const char* Test) {
         if (Required) {
@@ -31,13 +34,17 @@ std::string ConditionLine(const TBuildSettings& S) {
     Add(S.RequireEmail, "is_address($email)");
     Add(S.RequireSubject, "filled($subject1)");
     Add(S.RequireMessage, "filled($message)");
-    return SendingCondition(S, Pieces + " && !$too_long");
+    Pieces += " && !$too_long";
+    L.push_back("// Send when every required field is filled and nothing is too long; else the error page");
+    L.push_back("// at the end of the script names what is wrong.");
+    L.push_back(S.BotTrap ? "if ($trapped || (" + Pieces + ")) {" : "if (" + Pieces + ") {");
 }
 
-std::string CapLine(const char* Variable, int Cap, const char* What) {
+void AppendCap(TTextLines& L, const char* Variable, int Cap, const char* What) {
     const std::string Number = std::to_string(Cap);
-    return std::string("if (characters(") + Variable + ") > " + Number + ") { $too_long[] = \"" +
-           What + " is longer than " + Number + " characters\"; }";
+    L.push_back(std::string("if (characters(") + Variable + ") > " + Number + ") {");
+    L.push_back(std::string(R"php(    $too_long[] = ")php") + What + " is longer than " + Number + R"php( characters";)php");
+    L.push_back("}");
 }
 
 // The recipient lines are assembled in one string each: a list can hold thousands of them.
@@ -47,170 +54,150 @@ std::string AddressLine(const std::string& Address, const char* Indent,
     std::string Line;
     Line.reserve(Address.size() + 16);
     Line += Indent;
-    Line += "$to=\"";
+    Line += R"php($to=")php";
     AppendPhpDoubleQuoted(Line, Address);
-    Line += "\";";
+    Line += R"php(";)php";
     if (KeptName != nullptr) {
-        Line += " $recipient=\"";
+        Line += R"php( $recipient=")php";
         AppendPhpDoubleQuoted(Line, *KeptName);
-        Line += "\";";
+        Line += R"php(";)php";
     }
     return Line;
 }
 
-// A browser posts an option's text with its whitespace collapsed, so the case label must hold
-// the name in that same form to ever match. The comparison is strict: switch on the posted
-// text itself would compare two numeric strings as numbers, and "01" or "1e0" would reach
-// the entry named "1". The posted text is read as every other field is.
+// The case label holds the name as a browser posts it (PostedOptionText), or it would never
+// match; the script's comment before the switch says why the comparison is strict.
 std::string CaseLine(const std::string& Name) {
     const std::string Posted = PostedOptionText(Name);
     std::string Line;
     Line.reserve(Posted.size() + 40);
-    Line += "case $sendto === \"";
+    Line += R"php(case $sendto === ")php";
     AppendPhpDoubleQuoted(Line, Posted);
-    Line += "\":";
+    Line += R"php(":)php";
     return Line;
 }
 
-} // namespace
-
-TTextLines BuildMailScript(const TBuildSettings& S) {
-    const bool Choice = S.RecipientMode == TRecipientMode::rmChoiceOfAddresses;
-    const bool Keep = !S.CopyFile.empty();
-    const bool Sender = !S.SenderAddress.empty();
-    // The two values that stand more than once in the script, quoted once.
-    const std::string SenderText = Sender ? PhpDoubleQuoted(S.SenderAddress) : "";
-    const std::string CopyPath = Keep ? PhpDoubleQuoted(S.CopyFile) : "";
-    TTextLines L;
-    L.reserve(120 + 3 * (Choice ? S.Recipients.size() : 0));
-
+void AppendOpening(TTextLines& L) {
     L.push_back("<?php");
-    // Functions that every PHP has do the work: no mbstring, which many hosts lack.
-    // A field that is missing or is not a string (a bot's name[]=) reads as empty; bytes that
-    // are not UTF-8 become U+FFFD; control characters other than tab, CR and LF are dropped.
+    L.push_back("// The mail handler of a web site's contact form, written by Brelvanto from the settings");
+    L.push_back("// of the form: where mail goes, which fields must be filled, the subject prefix and the");
+    L.push_back("// protections. Change those in Brelvanto (or in brelvanto-build's options) and build");
+    L.push_back("// again rather than edit this file: a new build replaces all of it.");
+}
+
+// Functions that every PHP has do the work: no mbstring or iconv, which many hosts lack.
+void AppendTextFunctions(TTextLines& L) {
+    L.push_back("// A posted field as text. A field that is missing or is not a string (a bot's name[]=)");
+    L.push_back("// reads as empty; bytes that are not UTF-8 become U+FFFD; control characters other than");
+    L.push_back("// tab, CR and LF are dropped.");
     L.push_back("function posted_text($field) {");
     L.push_back("    if (!isset($_POST[$field]) || !is_string($_POST[$field])) {");
-    L.push_back("        return \"\";");
+    L.push_back(R"php(        return "";)php");
     L.push_back("    }");
     L.push_back("    $text = $_POST[$field];");
+    L.push_back("    // The u flag makes preg_match fail on text that is not UTF-8. The expression then keeps");
+    L.push_back("    // each run of well-formed characters and turns every other byte into U+FFFD.");
     L.push_back("    if (preg_match('//u', $text) !== 1) {");
+    L.push_back("        $text = (string) preg_replace_callback(");
     L.push_back(
-        R"php(        $text = (string) preg_replace_callback('/(?:[\x00-\x7F]|[\xC2-\xDF][\x80-\xBF]|\xE0[\xA0-\xBF][\x80-\xBF]|[\xE1-\xEC\xEE\xEF][\x80-\xBF]{2}|\xED[\x80-\x9F][\x80-\xBF]|\xF0[\x90-\xBF][\x80-\xBF]{2}|[\xF1-\xF3][\x80-\xBF]{3}|\xF4[\x80-\x8F][\x80-\xBF]{2}){1,50}+|[\x80-\xFF]/', function ($m) { return strlen($m[0]) == 1 && ord($m[0]) > 127 ? "\u{FFFD}" : $m[0]; }, $text);)php");
+        R"php(            '/(?:[\x00-\x7F]|[\xC2-\xDF][\x80-\xBF]|\xE0[\xA0-\xBF][\x80-\xBF]|[\xE1-\xEC\xEE\xEF][\x80-\xBF]{2}|\xED[\x80-\x9F][\x80-\xBF]|\xF0[\x90-\xBF][\x80-\xBF]{2}|[\xF1-\xF3][\x80-\xBF]{3}|\xF4[\x80-\x8F][\x80-\xBF]{2}){1,50}+|[\x80-\xFF]/',)php");
+    L.push_back("            function ($m) {");
+    L.push_back(R"php(                return ((strlen($m[0]) == 1 && ord($m[0]) > 127) ? "\u{FFFD}" : $m[0]);)php");
+    L.push_back("            },");
+    L.push_back("            $text");
+    L.push_back("        );");
     L.push_back("    }");
     L.push_back(
         R"php(    return (string) preg_replace('/[\x00-\x08\x0B\x0C\x0E-\x1F\x7F]|\xC2[\x80-\x9F]/', "", $text);)php");
     L.push_back("}");
+    L.push_back(R"php(// A required field is filled when it holds more than white space; "0" is filled.)php");
     L.push_back("function filled($text) {");
-    L.push_back(R"php(    return preg_match('/\S/u', $text) === 1;)php");
+    L.push_back(R"php(    return (preg_match('/\S/u', $text) === 1);)php");
     L.push_back("}");
+    L.push_back("// The length in characters: UTF-8 bytes 80 to BF continue a character and every other");
+    L.push_back("// byte starts one, so count_chars counts them without mbstring.");
     L.push_back("function characters($text) {");
-    // UTF-8 bytes 80 to BF continue a character; every other byte starts one.
-    L.push_back("    return strlen($text) - array_sum(array_slice(count_chars($text), 128, 64));");
+    L.push_back("    return (strlen($text) - array_sum(array_slice(count_chars($text), 128, 64)));");
     L.push_back("}");
+    L.push_back("// One plain address, as PHP's own filter takes it.");
     L.push_back("function is_address($text) {");
-    L.push_back("    return filter_var($text, FILTER_VALIDATE_EMAIL) !== false;");
+    L.push_back("    return (filter_var($text, FILTER_VALIDATE_EMAIL) !== false);");
     L.push_back("}");
-    // Plain printable ASCII stays as it is; anything else becomes RFC 2047 encoded-words of at
-    // most 75 characters, cut between characters, on lines of at most 76. $used is what the
-    // header's name takes of the first line. "=?" is encoded too, so that a visitor's text
-    // never reads as an encoded-word of its own.
+    L.push_back("// A header's text: plain printable ASCII stays as it is; anything else becomes RFC 2047");
+    L.push_back("// encoded-words of at most 75 characters, cut between characters, on lines of at most");
+    L.push_back("// 76. $used is what the header's name takes of the first line. A word of n bytes takes");
+    L.push_back(R"php(// 12 + 4 * ceil(n / 3) characters: "=?UTF-8?B?", "?=" and the base64. "=?" is encoded)php");
+    L.push_back("// too, so that a visitor's text never reads as an encoded-word of its own.");
     L.push_back("function header_text($text, $used) {");
     L.push_back(
-        R"php(    if (preg_match('/^[\x20-\x7E]*$/', $text) && strpos($text, "=?") === false) {)php");
+        R"php(    if (preg_match('/^[\x20-\x7E]*$/', $text) === 1 && strpos($text, "=?") === false) {)php");
     L.push_back("        return $text;");
     L.push_back("    }");
     L.push_back("    $words = array();");
-    L.push_back("    $word = \"\";");
+    L.push_back(R"php(    $word = "";)php");
     L.push_back("    $room = 76 - $used;");
     L.push_back("    preg_match_all('/./su', $text, $characters);");
     L.push_back("    foreach ($characters[0] as $character) {");
     L.push_back(
-        "        if ($word !== \"\" && 12 + 4 * ceil((strlen($word) + strlen($character)) / 3) > "
-        "$room) {");
-    L.push_back("            $words[] = \"=?UTF-8?B?\" . base64_encode($word) . \"?=\";");
-    L.push_back("            $word = \"\";");
+        R"php(        if ($word !== "" && (12 + 4 * ceil((strlen($word) + strlen($character)) / 3)) > $room) {)php");
+    L.push_back(R"php(            $words[] = "=?UTF-8?B?" . base64_encode($word) . "?=";)php");
+    L.push_back(R"php(            $word = "";)php");
     L.push_back("            $room = 75;");
     L.push_back("        }");
     L.push_back("        $word .= $character;");
     L.push_back("    }");
-    L.push_back("    $words[] = \"=?UTF-8?B?\" . base64_encode($word) . \"?=\";");
-    L.push_back("    return implode(\"\\r\\n \", $words);");
+    L.push_back(R"php(    $words[] = "=?UTF-8?B?" . base64_encode($word) . "?=";)php");
+    L.push_back(R"php(    return implode("\r\n ", $words);)php");
     L.push_back("}");
-    // The visitor's reply address, only when the email is one address. The name can never add
-    // or change an address: it is a run of plain words, a quoted-string or encoded-words.
+    L.push_back("// The Reply-To header for the visitor, only when the email is one address. The name can");
+    L.push_back("// never add or change an address: it goes as plain words, else as a quoted-string, else");
+    L.push_back("// as encoded-words on a line of their own.");
     L.push_back("function reply_to($name, $address) {");
     L.push_back("    if (!is_address($address)) {");
-    L.push_back("        return \"\";");
+    L.push_back(R"php(        return "";)php");
     L.push_back("    }");
-    L.push_back("    if ($name === \"\") {");
-    L.push_back("        return \"Reply-To: <$address>\\r\\n\";");
+    L.push_back(R"php(    if ($name === "") {)php");
+    L.push_back(R"php(        return "Reply-To: <$address>\r\n";)php");
     L.push_back("    }");
     L.push_back(R"php(    $word = "[A-Za-z0-9!#$%&'*+\/=?^_`{|}~-]+";)php");
     L.push_back(
-        R"php(    if (preg_match("/^$word( $word)*$/", $name) && strpos($name, "=?") === false) {)php");
-    L.push_back("        return \"Reply-To: $name <$address>\\r\\n\";");
+        R"php(    if (preg_match("/^$word( $word)*$/", $name) === 1 && strpos($name, "=?") === false) {)php");
+    L.push_back(R"php(        return "Reply-To: $name <$address>\r\n";)php");
     L.push_back("    }");
     L.push_back(
-        R"php(    if (preg_match('/^[\x20-\x7E]*$/', $name) && strpos($name, "=?") === false) {)php");
+        R"php(    if (preg_match('/^[\x20-\x7E]*$/', $name) === 1 && strpos($name, "=?") === false) {)php");
     L.push_back(
         R"php(        return "Reply-To: \"" . addcslashes($name, "\"\\") . "\" <$address>\r\n";)php");
     L.push_back("    }");
-    L.push_back(
-        "    return \"Reply-To: \" . header_text($name, 10) . \"\\r\\n <$address>\\r\\n\";");
+    L.push_back(R"php(    return "Reply-To: " . header_text($name, 10) . "\r\n <$address>\r\n";)php");
     L.push_back("}");
-    if (Keep) {
-        // One JSON line appended under an exclusive lock, in one write, so that lines of posts
-        // that come at the same time never mix. A copy that cannot be kept costs the copy and
-        // one line in the error log, never the mail. A relative path is taken from the
-        // script's folder, not from wherever the server runs PHP.
-        L.push_back("function keep_copy($path, $record) {");
-        L.push_back(R"php(    if (!preg_match('~^(/|\\\\|[A-Za-z]:[\\\\/])~', $path)) {)php");
-        L.push_back("        $path = __DIR__ . \"/\" . $path;");
-        L.push_back("    }");
-        // A recipient's name given on the command line may hold bytes that are not UTF-8; they
-        // must not cost the whole line.
-        L.push_back(
-            "    $line = json_encode($record, JSON_UNESCAPED_UNICODE | JSON_UNESCAPED_SLASHES | "
-            "JSON_INVALID_UTF8_SUBSTITUTE) . \"\\n\";");
-        L.push_back("    $file = @fopen($path, \"ab\");");
-        L.push_back("    if ($file === false) {");
-        L.push_back("        $error = error_get_last();");
-        L.push_back("        error_log(\"Contact form: cannot keep a copy in $path: \" . ($error ? "
-                    "$error[\"message\"] : \"it does not open\"));");
-        L.push_back("        return false;");
-        L.push_back("    }");
-        L.push_back(
-            "    $kept = flock($file, LOCK_EX) && @fwrite($file, $line) === strlen($line);");
-        L.push_back("    fclose($file);");
-        L.push_back("    if (!$kept) {");
-        L.push_back(
-            "        error_log(\"Contact form: cannot keep a copy in $path: the file takes no "
-            "more\");");
-        L.push_back("    }");
-        L.push_back("    return $kept;");
-        L.push_back("}");
-    }
-    AppendEarlyChecks(L, S);
-    // The posted fields are read before the test so that the error page below can name the
-    // fields that were left empty.
+}
+
+// The posted fields are read before the test so that the error page can name the fields that
+// are wrong, and measured against their caps.
+void AppendFieldsAndCaps(TTextLines& L) {
+    L.push_back("// The posted fields, before the test, so that the error page can name what is wrong.");
+    L.push_back("// Line breaks are kept only in the message, as CR LF, the line end mail uses.");
     L.push_back("$name=posted_text('name');");
     L.push_back("$email=posted_text('email');");
     L.push_back("$subject1=posted_text('subject');");
     L.push_back("$message=posted_text('message');");
-    L.push_back("$name=str_replace(array(\"\\r\", \"\\n\"), \"\", $name); "
-                "$email=trim(str_replace(array(\"\\r\", \"\\n\"), \"\", $email)); "
-                "$subject1=str_replace(array(\"\\r\", \"\\n\"), \"\", $subject1); "
-                "$message=preg_replace('/\\r\\n?|\\n/', \"\\r\\n\", $message);");
+    L.push_back(
+        R"php($name=str_replace(array("\r", "\n"), "", $name); $email=trim(str_replace(array("\r", "\n"), "", $email)); $subject1=str_replace(array("\r", "\n"), "", $subject1); $message=preg_replace('/\r\n?|\n/', "\r\n", $message);)php");
+    L.push_back("// No honest visitor comes near these caps; beyond them mail servers refuse the headers,");
+    L.push_back("// or one post floods the owner's mailbox.");
     L.push_back("$too_long=array();");
-    L.push_back(CapLine("$name", kNameCap, "Name"));
-    L.push_back(CapLine("$email", kEmailCap, "Email address"));
-    L.push_back(CapLine("$subject1", kSubjectCap, "Subject"));
-    L.push_back(CapLine("$message", kMessageCap, "Message"));
-    L.push_back(ConditionLine(S));
-    AppendFloodLimit(L, S);
-    L.push_back("$ip=$_SERVER[\"REMOTE_ADDR\"];");
+    AppendCap(L, "$name", kNameCap, "Name");
+    AppendCap(L, "$email", kEmailCap, "Email address");
+    AppendCap(L, "$subject1", kSubjectCap, "Subject");
+    AppendCap(L, "$message", kMessageCap, "Message");
+}
+
+void AppendHostAndTime(TTextLines& L) {
+    L.push_back("// The visitor's address and host name, and the time, for the mail's last lines.");
+    L.push_back(R"php($ip=$_SERVER["REMOTE_ADDR"];)php");
     L.push_back("$host = gethostbyaddr($_SERVER['REMOTE_ADDR']);");
-    L.push_back("$host = $ip.\".\".$host;");
+    L.push_back(R"php($host = $ip.".".$host;)php");
     L.push_back("$mon=date('m');");
     L.push_back("$day=date('j');");
     L.push_back("$year=date('y');");
@@ -219,29 +206,43 @@ TTextLines BuildMailScript(const TBuildSettings& S) {
     L.push_back("$sec=date('s');");
     L.push_back("$hour=$hour-2;");
     L.push_back("if($hour<=0) { $hour+=12; }");
-    L.push_back("$ts = \"$hour:$min:$sec on $day/$mon/$year\";");
+    L.push_back(R"php($ts = "$hour:$min:$sec on $day/$mon/$year";)php");
     L.push_back("");
     L.push_back("");
-    if (Choice) {
-        L.push_back("$sendto=posted_text('sendto');");
-        L.push_back("switch (true)");
-        L.push_back("{");
-        for (const TRecipient& R : S.Recipients) {
-            L.push_back(CaseLine(R.Name));
-            L.push_back(AddressLine(R.Address, "  ", Keep ? &R.Name : nullptr));
-            L.push_back("  break;");
-        }
-        L.push_back("default:");
-        const TRecipient& First = S.Recipients.front();
-        L.push_back(AddressLine(First.Address, "  ", Keep ? &First.Name : nullptr));
-        L.push_back("}");
-        L.push_back(" ");
-    } else {
+}
+
+void AppendRecipient(TTextLines& L, const TBuildSettings& S) {
+    if (S.RecipientMode != TRecipientMode::rmChoiceOfAddresses) {
         L.push_back(AddressLine(S.SingleAddress, ""));
+        return;
     }
-    L.push_back("$subject=\"" + PhpDoubleQuoted(S.SubjectPrefix) + "\".\" $subject1\";");
+    const bool Keep = !S.CopyFile.empty();
+    L.push_back("// The recipient by the name the visitor chose; a name the list does not hold goes to the");
+    L.push_back("// first entry. Each case holds the name as a browser posts an option's text, its blanks");
+    L.push_back("// collapsed. The comparison is strict (switch (true) with ===): a switch on the text");
+    L.push_back(R"php(// itself compares numeric strings as numbers, and "01" or "1e0" would reach "1".)php");
+    if (Keep) {
+        L.push_back("// The kept copy names the recipient too, by the entry's name.");
+    }
+    L.push_back("$sendto=posted_text('sendto');");
+    L.push_back("switch (true)");
+    L.push_back("{");
+    for (const TRecipient& R : S.Recipients) {
+        L.push_back(CaseLine(R.Name));
+        L.push_back(AddressLine(R.Address, "  ", Keep ? &R.Name : nullptr));
+        L.push_back("  break;");
+    }
+    L.push_back("default:");
+    const TRecipient& First = S.Recipients.front();
+    L.push_back(AddressLine(First.Address, "  ", Keep ? &First.Name : nullptr));
+    L.push_back("}");
+    L.push_back(" ");
+}
+
+void AppendMailText(TTextLines& L, const TBuildSettings& S) {
+    L.push_back(R"php($subject=")php" + PhpDoubleQuoted(S.SubjectPrefix) + R"php("." $subject1";)php");
     L.push_back("");
-    L.push_back("$body=\"");
+    L.push_back(R"php($body=")php");
     L.push_back("Message from: $name");
     L.push_back("Subject: $subject1");
     L.push_back("E-mail: $email");
@@ -250,106 +251,47 @@ TTextLines BuildMailScript(const TBuildSettings& S) {
     L.push_back("$message");
     L.push_back("");
     L.push_back("Host: $host");
-    L.push_back("Time: $ts\";");
+    L.push_back(R"php(Time: $ts";)php");
     L.push_back("");
-    // Reply-To, not From: a From header with the visitor's own domain fails DMARC checks.
-    // The body goes as it is when every line fits the 998 octets mail allows, else encoded.
-    L.push_back("$headers = reply_to($name, $email) . \"MIME-Version: 1.0\\r\\nContent-Type: "
-                "text/plain; charset=UTF-8\\r\\nContent-Transfer-Encoding: \";");
+    L.push_back("// UTF-8 text. Reply-To, not From, names the visitor: a From with the visitor's own");
+    L.push_back("// domain fails DMARC. The body goes as it is (8bit) when every line fits the 998 octets");
+    L.push_back("// mail allows, else quoted-printable.");
     L.push_back(
-        R"php(if (preg_match('/[^\r\n]{999}/', $body)) { $headers .= "quoted-printable"; $body = quoted_printable_encode($body); } else { $headers .= "8bit"; })php");
-    if (Sender) {
-        // The site's own address sends, envelope included, so that SPF and DMARC align and
-        // bounces come back to it; the visitor stays in Reply-To.
-        L.push_back("$headers = \"From: " + SenderText + "\\r\\n\" . $headers;");
-    }
-    if (Keep) {
-        L.push_back("$copy = array(\"id\" => bin2hex(random_bytes(8)), \"time\" => "
-                    "gmdate(\"Y-m-d\\TH:i:s\\Z\"), \"ip\" => $ip, \"recipient\" => " +
-                    std::string(Choice ? "$recipient" : "null") +
-                    ", \"to\" => $to, \"name\" => $name, \"email\" => $email, \"subject\" => "
-                    "$subject1, \"message\" => $message);");
-        // A post the bot trap caught is answered as if sent, and kept nowhere.
-        L.push_back(std::string("$kept = ") + (S.BotTrap ? "!$trapped && " : "") + "keep_copy(\"" +
-                    CopyPath + "\", $copy);");
-    }
-    const std::string EnvelopeSender =
-        Sender ? ", \"-f\" . escapeshellarg(\"" + SenderText + "\")" : "";
-    L.push_back("$sent = " +
-                SendCall(S, "function_exists('mail') && mail($to, header_text($subject, "
-                            "9), $body, $headers" +
-                                EnvelopeSender + ");"));
-    L.push_back("if (!$sent) { error_log(\"Contact form: the mail to $to could not be sent\"); }");
-    if (Keep) {
-        L.push_back("if ($kept) { keep_copy(\"" + CopyPath +
-                    "\", array(\"id\" => $copy[\"id\"], \"sent\" => $sent)); }");
-    }
-    L.push_back("?>");
-    L.push_back("");
-    L.push_back("<html>");
-    L.push_back("<head>");
-    L.push_back("<title><?php echo $sent ? \"Email Sent\" : \"Email not sent\"; ?></title>");
-    L.push_back("</head>");
-    L.push_back("<body bgcolor=\"#ffffff\" text=\"#666666\">");
-    L.push_back("");
-    L.push_back("<p>&nbsp;</p>");
-    L.push_back("<center>");
-    L.push_back("<table border=\"1\" cellpadding=\"3\" cellspacing=\"0\" width=\"400\" "
-                "bordercolor=\"#919191\" bgcolor=\"#E6E6E6\">");
-    L.push_back("  <tr>");
-    L.push_back("    <td width=\"100%\">");
-    L.push_back("      <p><center><b><font color=\"#000000\"><?php echo $sent ? "
-                "\"Email was sucesfully sent to: \" . htmlspecialchars($to) : "
-                "\"The email could not be sent. Please try again later.\"; "
-                "?></font></b></center><p>");
-    L.push_back("      <b>Subject:</b> <?php echo htmlspecialchars($subject1); ?><br>");
-    L.push_back("      <b>From:</b> <?php echo htmlspecialchars($email); ?> <br>");
-    L.push_back("      <b>Message:</b> <br>");
-    L.push_back("      <?php echo nl2br(htmlspecialchars($message)); ?>");
-    L.push_back("      ");
-    L.push_back("    </td>");
-    L.push_back("  </tr>");
-    L.push_back("</table>");
-    L.push_back("");
-    L.push_back("</body>");
-    L.push_back("</html>");
-    L.push_back("");
-    L.push_back("<?php");
+        R"php($headers = reply_to($name, $email) . "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: ";)php");
+    L.push_back(R"php(if (preg_match('/[^\r\n]{999}/', $body) === 1) {)php");
+    L.push_back(R"php(    $headers .= "quoted-printable";)php");
+    L.push_back("    $body = quoted_printable_encode($body);");
     L.push_back("} else {");
-    L.push_back("?>");
-    L.push_back("");
-    AppendErrorPageTop(L);
-    L.push_back("\t\t\t<font color=\"#FF0000\">Errors where:</font><br>");
-    L.push_back("\t\t\t<?php");
-    if (S.RequireName) {
-        L.push_back("\t\t\t\tIf (!filled($name))");
-        L.push_back("\t\t\t\t\techo \"Name feild is empty<br>\";");
-        L.push_back("\t");
-    }
-    if (S.RequireEmail) {
-        L.push_back("\t\t\t\tIf (!filled($email)) ");
-        L.push_back("\t\t\t\t\techo \"Email feild is empty<br>\";");
-        L.push_back("\t\t\t\telse if (!is_address($email))");
-        L.push_back("\t\t\t\t\techo \"Email address is not valid<br>\";");
-        L.push_back("");
-    }
-    if (S.RequireSubject) {
-        L.push_back("\t\t\t\tif (!filled($subject1)) ");
-        L.push_back("\t\t\t\t\techo \"Subject feild is empty<br>\";");
-        L.push_back("\t\t");
-    }
-    if (S.RequireMessage) {
-        L.push_back("\t\t\t\tif (!filled($message)) ");
-        L.push_back("\t\t\t\t\techo \"Message feild is empty<br>\";\t");
-    }
-    L.push_back("\t\t\t\tforeach ($too_long as $problem)");
-    L.push_back("\t\t\t\t\techo \"$problem<br>\";");
-    L.push_back("\t\t\t?>");
-    AppendErrorPageBottom(L);
-    L.push_back("");
-    L.push_back("<?php");
+    L.push_back(R"php(    $headers .= "8bit";)php");
     L.push_back("}");
-    L.push_back("?>");
+}
+
+} // namespace
+
+// The outline of the script, part by part in the order they stand in it.
+TTextLines BuildMailScript(const TBuildSettings& S) {
+    const bool Choice = S.RecipientMode == TRecipientMode::rmChoiceOfAddresses;
+    TTextLines L;
+    L.reserve(250 + 3 * (Choice ? S.Recipients.size() : 0));
+
+    AppendOpening(L);
+    AppendTextFunctions(L);
+    AppendDeliveryFunctions(L, S);
+    AppendProtectionFunctions(L, S);
+    AppendErrorPageFunction(L, S);
+
+    AppendTrapCheck(L, S);
+    AppendSameSiteCheck(L, S);
+    AppendFieldsAndCaps(L);
+
+    AppendCondition(L, S); // the sending branch opens
+    AppendFloodLimit(L, S);
+    AppendHostAndTime(L);
+    AppendRecipient(L, S);
+    AppendMailText(L, S);
+    AppendSend(L, S);
+    AppendConfirmationPage(L);
+    AppendMissingFieldsPage(L, S); // "} else {", the error page, and the branch closes
     return L;
 }
 

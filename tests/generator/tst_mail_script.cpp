@@ -24,14 +24,27 @@ size_t FindLine(const TTextLines& Lines, TPredicate Is, const char* What) {
     return static_cast<size_t>(Found - Lines.begin());
 }
 
-// The test that decides between sending and the error page: the one unindented "if" that
-// opens a block.
+// The script without its comment lines: the code the tests below compare line by line.
+TTextLines CodeLines(const TTextLines& Lines) {
+    TTextLines Code;
+    for (const std::string& L : Lines) {
+        const size_t First = L.find_first_not_of(" \t");
+        if (First == std::string::npos || L.compare(First, 2, "//") != 0) {
+            Code.push_back(L);
+        }
+    }
+    return Code;
+}
+
+// The test that decides between sending and the error page: the unindented "if" that opens a
+// block and ends on the caps' test.
 size_t ConditionLineIndex(const TTextLines& Lines) {
     return FindLine(
         Lines,
         [](const std::string& L) {
-            return L.rfind("if (", 0) == 0 && L.size() > 7 &&
-                   L.compare(L.size() - 3, 3, ") {") == 0;
+            return L.rfind("if (", 0) == 0 &&
+                   (L.find(" && !$too_long) {") != std::string::npos ||
+                    L.find(" && !$too_long)) {") != std::string::npos);
         },
         "condition line");
 }
@@ -53,63 +66,6 @@ size_t GoldenLineCount(const std::string& Name) {
     }
     return Count;
 }
-
-// --- Line counts ----------------------------------------------------------------------------
-
-// Each count is that of a golden script with like settings, and a difference that comes from
-// the rows alone: three lines for each further entry, and the error page's lines of each
-// required field that is left out (three for name and subject, five for email, two for
-// message).
-struct TCountCase {
-    const char* Description;
-    TBuildSettings Settings;
-    const char* Golden;
-    long Difference;
-};
-
-void PrintTo(const TCountCase& Case, std::ostream* Os) {
-    *Os << Case.Description;
-}
-
-std::vector<TRecipient> Entries(size_t Count) {
-    std::vector<TRecipient> R;
-    for (size_t I = 0; I < Count; ++I) {
-        R.push_back({"Person " + std::to_string(I), "p" + std::to_string(I) + "@example.com"});
-    }
-    return R;
-}
-
-class MailScriptLineCountTest : public ::testing::TestWithParam<TCountCase> {};
-
-TEST_P(MailScriptLineCountTest, HasOneLinePerRowThatApplies) {
-    const long Expected =
-        static_cast<long>(GoldenLineCount(GetParam().Golden)) + GetParam().Difference;
-    EXPECT_EQ(static_cast<long>(BuildMailScript(GetParam().Settings).size()), Expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MailScriptLineCountTest,
-    ::testing::Values(TCountCase{"single, all four flags", SingleAddressSettings("a@example.com"),
-                                 "single_defaults", 0},
-                      TCountCase{"single, only message",
-                                 SingleAddressSettings("a@example.com", kMessage),
-                                 "single_message_only", 0},
-                      TCountCase{"single, only message, from all four",
-                                 SingleAddressSettings("a@example.com", kMessage),
-                                 "single_defaults", -11},
-                      TCountCase{"single, only name", SingleAddressSettings("a@example.com", kName),
-                                 "single_defaults", -10},
-                      TCountCase{"single, email and subject",
-                                 SingleAddressSettings("a@example.com", kEmail | kSubject),
-                                 "single_defaults", -5},
-                      TCountCase{"choice, all four flags, one entry", ChoiceSettings(Entries(1)),
-                                 "choice_one_entry", 0},
-                      TCountCase{"choice, all four flags, three entries",
-                                 ChoiceSettings(Entries(3)), "choice_one_entry", 6},
-                      TCountCase{"choice, only message, two entries",
-                                 ChoiceSettings(Entries(2), kMessage), "choice_one_entry", 3 - 11},
-                      TCountCase{"choice, all four flags, 1000 entries",
-                                 ChoiceSettings(Entries(1000)), "choice_one_entry", 3 * 999}));
 
 // --- The condition line ---------------------------------------------------------------------
 
@@ -171,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The error page names empty fields through $name, $email, $subject1 and $message, so they
 // must be read before the test, not only when it holds.
 TEST(MailScript, ReadsThePostedFieldsBeforeTheTest) {
-    const TTextLines Lines = BuildMailScript(SingleAddressSettings("a@example.com", kEmail));
+    const TTextLines Lines = CodeLines(BuildMailScript(SingleAddressSettings("a@example.com", kEmail)));
     const size_t First = FindLine(
         Lines, [](const std::string& L) { return L == "$name=posted_text('name');"; },
         "first read");
@@ -186,13 +142,18 @@ TEST(MailScript, ReadsThePostedFieldsBeforeTheTest) {
          "$subject1=str_replace(array(\"\\r\", \"\\n\"), \"\", $subject1); "
          "$message=preg_replace('/\\r\\n?|\\n/', \"\\r\\n\", $message);",
          "$too_long=array();",
-         "if (characters($name) > 200) { $too_long[] = \"Name is longer than 200 characters\"; }",
-         "if (characters($email) > 254) { $too_long[] = \"Email address is longer than 254 "
-         "characters\"; }",
-         "if (characters($subject1) > 300) { $too_long[] = \"Subject is longer than 300 "
-         "characters\"; }",
-         "if (characters($message) > 50000) { $too_long[] = \"Message is longer than 50000 "
-         "characters\"; }",
+         "if (characters($name) > 200) {",
+         "    $too_long[] = \"Name is longer than 200 characters\";",
+         "}",
+         "if (characters($email) > 254) {",
+         "    $too_long[] = \"Email address is longer than 254 characters\";",
+         "}",
+         "if (characters($subject1) > 300) {",
+         "    $too_long[] = \"Subject is longer than 300 characters\";",
+         "}",
+         "if (characters($message) > 50000) {",
+         "    $too_long[] = \"Message is longer than 50000 characters\";",
+         "}",
          "if (is_address($email) && !$too_long) {"}));
 }
 
@@ -255,6 +216,78 @@ INSTANTIATE_TEST_SUITE_P(
                       TErrorListCase{kName | kMessage,
                                      Joined({kNameLines, kMessageLines, kTooLongLines})}));
 
+// --- Line counts ----------------------------------------------------------------------------
+
+// A script has as many lines as a golden script of like settings, give or take what the rows
+// alone add or leave out: a group of lines for each entry (case, address, break), and the
+// error page's lines of each required field, as the table above lists them.
+constexpr long kGroupLines = 3;
+
+long RowLines(const TBuildSettings& S) {
+    long Lines = 0;
+    Lines += S.RequireName ? static_cast<long>(kNameLines.size()) : 0;
+    Lines += S.RequireEmail ? static_cast<long>(kEmailLines.size()) : 0;
+    Lines += S.RequireSubject ? static_cast<long>(kSubjectLines.size()) : 0;
+    Lines += S.RequireMessage ? static_cast<long>(kMessageLines.size()) : 0;
+    if (S.RecipientMode == TRecipientMode::rmChoiceOfAddresses) {
+        Lines += kGroupLines * static_cast<long>(S.Recipients.size());
+    }
+    return Lines;
+}
+
+struct TCountCase {
+    const char* Description;
+    TBuildSettings Settings;
+    const char* Golden;
+    TBuildSettings GoldenSettings; // as the golden file's .args give them
+};
+
+void PrintTo(const TCountCase& Case, std::ostream* Os) {
+    *Os << Case.Description;
+}
+
+std::vector<TRecipient> Entries(size_t Count) {
+    std::vector<TRecipient> R;
+    for (size_t I = 0; I < Count; ++I) {
+        R.push_back({"Person " + std::to_string(I), "p" + std::to_string(I) + "@example.com"});
+    }
+    return R;
+}
+
+class MailScriptLineCountTest : public ::testing::TestWithParam<TCountCase> {};
+
+TEST_P(MailScriptLineCountTest, HasOneLinePerRowThatApplies) {
+    const long Expected = static_cast<long>(GoldenLineCount(GetParam().Golden)) +
+                          RowLines(GetParam().Settings) - RowLines(GetParam().GoldenSettings);
+    EXPECT_EQ(static_cast<long>(BuildMailScript(GetParam().Settings).size()), Expected);
+}
+
+const TBuildSettings kSingleDefaults = SingleAddressSettings("a@example.com");
+const TBuildSettings kChoiceOneEntry = ChoiceSettings(Entries(1));
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MailScriptLineCountTest,
+    ::testing::Values(
+        TCountCase{"single, all four flags", kSingleDefaults, "single_defaults", kSingleDefaults},
+        TCountCase{"single, only message", SingleAddressSettings("a@example.com", kMessage),
+                   "single_message_only", SingleAddressSettings("a@example.com", kMessage)},
+        TCountCase{"single, only message, from all four",
+                   SingleAddressSettings("a@example.com", kMessage), "single_defaults",
+                   kSingleDefaults},
+        TCountCase{"single, only name", SingleAddressSettings("a@example.com", kName),
+                   "single_defaults", kSingleDefaults},
+        TCountCase{"single, email and subject",
+                   SingleAddressSettings("a@example.com", kEmail | kSubject), "single_defaults",
+                   kSingleDefaults},
+        TCountCase{"choice, all four flags, one entry", kChoiceOneEntry, "choice_one_entry",
+                   kChoiceOneEntry},
+        TCountCase{"choice, all four flags, three entries", ChoiceSettings(Entries(3)),
+                   "choice_one_entry", kChoiceOneEntry},
+        TCountCase{"choice, only message, two entries", ChoiceSettings(Entries(2), kMessage),
+                   "choice_one_entry", kChoiceOneEntry},
+        TCountCase{"choice, all four flags, 1000 entries", ChoiceSettings(Entries(1000)),
+                   "choice_one_entry", kChoiceOneEntry}));
+
 // --- Recipient and subject lines ------------------------------------------------------------
 
 struct TRecipientCase {
@@ -271,7 +304,7 @@ class RecipientLinesTest : public ::testing::TestWithParam<TRecipientCase> {};
 
 TEST_P(RecipientLinesTest, FollowTheTimeStampAfterTwoEmptyLines) {
     const TTextLines& Expected = GetParam().Lines;
-    const TTextLines Lines = BuildMailScript(GetParam().Settings);
+    const TTextLines Lines = CodeLines(BuildMailScript(GetParam().Settings));
     EXPECT_TRUE(SameLines(Expected, Slice(Lines, TimeStampLineIndex(Lines), Expected.size())));
 }
 

@@ -1,0 +1,88 @@
+#include "Delivery.h"
+
+#include "BuildSettings.h"
+#include "Escaping.h"
+
+#include <string>
+
+namespace brelvanto {
+
+void AppendDeliveryFunctions(TTextLines& L, const TBuildSettings& S) {
+    if (S.CopyFile.empty()) {
+        return;
+    }
+    L.push_back("// The kept copy: one JSON line appended under an exclusive lock, in one write, so that");
+    L.push_back("// the lines of posts that arrive together never mix. A relative path counts from the");
+    L.push_back("// script's folder, not from wherever the server runs PHP. A copy that cannot be kept");
+    L.push_back("// costs the copy and one line in the error log, never the mail. Bytes that are not");
+    L.push_back("// UTF-8 (a recipient's name given on the command line) are replaced rather than cost");
+    L.push_back("// the whole line.");
+    L.push_back("function keep_copy($path, $record) {");
+    L.push_back(R"php(    if (!preg_match('~^(/|\\\\|[A-Za-z]:[\\\\/])~', $path)) {)php");
+    L.push_back(R"php(        $path = __DIR__ . "/" . $path;)php");
+    L.push_back("    }");
+    L.push_back(
+        R"php(    $line = json_encode($record, JSON_UNESCAPED_UNICODE | JSON_UNESCAPED_SLASHES | JSON_INVALID_UTF8_SUBSTITUTE) . "\n";)php");
+    L.push_back(R"php(    $file = @fopen($path, "ab");)php");
+    L.push_back("    if ($file === false) {");
+    L.push_back("        $error = error_get_last();");
+    L.push_back(R"php(        $reason = ($error ? $error["message"] : "it does not open");)php");
+    L.push_back(R"php(        error_log("Contact form: cannot keep a copy in $path: $reason");)php");
+    L.push_back("        return false;");
+    L.push_back("    }");
+    L.push_back("    $kept = (flock($file, LOCK_EX) && @fwrite($file, $line) === strlen($line));");
+    L.push_back("    fclose($file);");
+    L.push_back("    if (!$kept) {");
+    L.push_back(
+        R"php(        error_log("Contact form: cannot keep a copy in $path: the file takes no more");)php");
+    L.push_back("    }");
+    L.push_back("    return $kept;");
+    L.push_back("}");
+}
+
+void AppendSend(TTextLines& L, const TBuildSettings& S) {
+    const bool Choice = S.RecipientMode == TRecipientMode::rmChoiceOfAddresses;
+    const bool Sender = !S.SenderAddress.empty();
+    const bool Keep = !S.CopyFile.empty();
+    // The two values that stand more than once in the script, quoted once.
+    const std::string SenderText = Sender ? PhpDoubleQuoted(S.SenderAddress) : "";
+    const std::string CopyPath = Keep ? PhpDoubleQuoted(S.CopyFile) : "";
+
+    if (Sender) {
+        L.push_back("// The site's own address sends, envelope included (sendmail's -f), so that SPF and");
+        L.push_back("// DMARC align and bounces come back to it; the visitor stays in Reply-To.");
+        L.push_back(R"php($headers = "From: )php" + SenderText + R"php(\r\n" . $headers;)php");
+    }
+    if (Keep) {
+        L.push_back("// The copy is kept before the mail goes, so that a failed send loses nothing; its");
+        L.push_back("// result follows on a line of its own.");
+        L.push_back(
+            R"php($copy = array("id" => bin2hex(random_bytes(8)), "time" => gmdate("Y-m-d\TH:i:s\Z"), "ip" => $ip, "recipient" => )php" +
+            std::string(Choice ? "$recipient" : "null") +
+            R"php(, "to" => $to, "name" => $name, "email" => $email, "subject" => $subject1, "message" => $message);)php");
+        L.push_back(S.BotTrap ? R"php($kept = (!$trapped && keep_copy(")php" + CopyPath + R"php(", $copy));)php"
+                              : R"php($kept = keep_copy(")php" + CopyPath + R"php(", $copy);)php");
+    }
+    const std::string Mail =
+        "function_exists('mail') && mail($to, header_text($subject, 9), $body, $headers" +
+        (Sender ? R"php(, "-f" . escapeshellarg(")php" + SenderText + "\")" : std::string()) + ")";
+    L.push_back("// One mail through PHP's mail(), that is the server's sendmail. When PHP has no mail(),");
+    L.push_back("// or the send fails, the visitor reads that it could not be sent, and the error log");
+    L.push_back("// names the recipient, never the visitor's text.");
+    if (S.BotTrap) {
+        L.push_back("// A post the trap caught is answered as if sent, and nothing goes out.");
+        L.push_back("$sent = ($trapped || (" + Mail + "));");
+    } else {
+        L.push_back("$sent = (" + Mail + ");");
+    }
+    L.push_back("if (!$sent) {");
+    L.push_back(R"php(    error_log("Contact form: the mail to $to could not be sent");)php");
+    L.push_back("}");
+    if (Keep) {
+        L.push_back("if ($kept) {");
+        L.push_back(R"php(    keep_copy(")php" + CopyPath + R"php(", array("id" => $copy["id"], "sent" => $sent));)php");
+        L.push_back("}");
+    }
+}
+
+} // namespace brelvanto
