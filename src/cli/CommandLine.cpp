@@ -141,6 +141,10 @@ std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv, 
                    "Keep a copy of every message in PATH on the server, written before it is "
                    "sent")
         ->type_name("PATH");
+    App.add_flag("--try", Result.Try,
+                 "Serve the form on this computer (127.0.0.1) with PHP's built-in server until "
+                 "Ctrl-C, printing the page's address and every mail it would send, caught "
+                 "instead of sent");
     App.add_option("SCRIPT", Result.ScriptPath, "Where to write the PHP mail handler")->required();
 
     try {
@@ -212,6 +216,9 @@ std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv, 
         S.MessagesPerHour = ParseMessagesPerHour(*PerHour);
     }
     Result.SnippetPath = Snippet;
+    if (Result.Try && Snippet) {
+        throw TUsageError("give either --try or --snippet, not both");
+    }
 
     CheckSingleLine("--to", S.SingleAddress);
     CheckSingleLine("--prefix", S.SubjectPrefix);

@@ -13,6 +13,9 @@ struct TCommandLine {
     TBuildSettings Settings;
     std::string ScriptPath;
     std::optional<std::string> SnippetPath;
+    // --try: build into a trial folder and serve the form on this computer until stopped;
+    // ScriptPath then gives only the script's file name.
+    bool Try = false;
 };
 
 // A command line that cannot be carried out; what() says what is wrong in one line.

@@ -2,10 +2,13 @@
 #include "CommandLine.h"
 #include "CommandLineHost.h"
 #include "FileError.h"
+#include "MailCatcher.h"
 #include "TextLines.h"
+#include "TrialRun.h"
 #include "WholeFile.h"
 
 #include <iostream>
+#include <string_view>
 
 using namespace brelvanto;
 
@@ -17,6 +20,11 @@ constexpr int kExitUsage = 2;
 } // namespace
 
 int main(int Argc, char** Argv) {
+    // PHP's sendmail for a tried form: the program itself, so nothing runs in a shell
+    // language. PHP adds sendmail's own arguments (-t, -i, -f ADDRESS), which are not needed.
+    if (Argc >= 3 && std::string_view(Argv[1]) == kCatchMailOption) {
+        return CatchMail(Argv[2], std::cin, std::cerr);
+    }
     std::ios::sync_with_stdio(false);
     std::optional<TCommandLine> Command;
     try {
@@ -27,6 +35,10 @@ int main(int Argc, char** Argv) {
     }
     if (!Command) {
         return 0;
+    }
+
+    if (Command->Try) {
+        return RunTrial(*Command);
     }
 
     TCommandLineHost Host(Command->ScriptPath);

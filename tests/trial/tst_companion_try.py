@@ -1,0 +1,159 @@
+#!/usr/bin/env python3
+"""brelvanto-build --try as a process: it serves the form on 127.0.0.1, prints every caught
+mail decoded, and after Ctrl-C (SIGINT) no server remains and the trial folder is gone.
+
+    tst_companion_try.py BRELVANTO_BUILD
+"""
+
+import os
+import select
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import urllib.parse
+import urllib.request
+
+COMPANION = sys.argv.pop(1) if len(sys.argv) > 1 else "brelvanto-build"
+NAME = "Jürgen Großmann Иванов 山田太郎 🎉"
+SUBJECT = "Grüße, Привет, 東京から 🙂"
+MESSAGE = "Straße, Ёлка, 東京タワー, 🚀"
+
+
+def children(pid):
+    """The process ids whose parent is pid, read from /proc."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat", encoding="utf-8", errors="replace") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[1]) == pid:
+            found.append(int(entry))
+    return found
+
+
+def alive(pid):
+    try:
+        with open(f"/proc/{pid}/stat", encoding="utf-8", errors="replace") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+class Companion:
+    """The companion started with --try, its standard output read line by line."""
+
+    def __init__(self, args, env):
+        self.process = subprocess.Popen(
+            [COMPANION, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+        self.lines = []
+        self._buffer = b""
+
+    def read_until(self, predicate, timeout=10):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            for line in self.lines:
+                if predicate(line):
+                    return line
+            ready, _, _ = select.select([self.process.stdout], [], [], 0.2)
+            if ready:
+                chunk = os.read(self.process.stdout.fileno(), 65536)
+                if not chunk:
+                    break
+                self._buffer += chunk
+                *complete, self._buffer = self._buffer.split(b"\n")
+                self.lines += [line.decode("utf-8") for line in complete]
+        raise AssertionError("not printed in time; output so far:\n" + "\n".join(self.lines) +
+                             "\nerrors:\n" + self.errors_if_ended())
+
+    def errors_if_ended(self):
+        if self.process.poll() is None:
+            return "(still running)"
+        return self.process.stderr.read().decode("utf-8", "replace")
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait(10)
+        self.process.stdout.close()
+        self.process.stderr.close()
+
+
+class TryTest(unittest.TestCase):
+    def setUp(self):
+        self.temp = tempfile.TemporaryDirectory()
+        self.env = dict(os.environ, TMPDIR=self.temp.name)
+
+    def tearDown(self):
+        self.temp.cleanup()
+
+    def trial_folders(self):
+        return [n for n in os.listdir(self.temp.name) if n.startswith("brelvanto-try-")]
+
+    def test_serves_prints_the_mail_and_leaves_nothing_after_ctrl_c(self):
+        companion = Companion(["--to", "owner@example.com", "--prefix", "[Grüße]",
+                               "--keep", "../private/messages.jsonl", "--try", "kontakt.php"],
+                              self.env)
+        self.addCleanup(companion.stop)
+        serving = companion.read_until(lambda l: l.startswith("Serving the form at "))
+        url = serving.split()[4]
+        self.assertTrue(url.startswith("http://127.0.0.1:"), serving)
+        [folder_name] = self.trial_folders()
+        folder = os.path.join(self.temp.name, folder_name)
+        self.assertEqual(os.stat(folder).st_mode & 0o777, 0o700)
+
+        with urllib.request.urlopen(url, timeout=10) as page:
+            self.assertIn(b'action="kontakt.php"', page.read())
+        form = urllib.parse.urlencode({"name": NAME, "email": "visitor@example.org",
+                                       "subject": SUBJECT, "message": MESSAGE}).encode()
+        with urllib.request.urlopen(url + "kontakt.php", data=form, timeout=10) as answer:
+            self.assertEqual(answer.status, 200)
+            self.assertIn(b"Email Sent", answer.read())
+
+        companion.read_until(lambda l: l == "--- End of mail")
+        printed = "\n".join(companion.lines)
+        self.assertIn("To: owner@example.com\n", printed)
+        self.assertIn(f"Reply-To: {NAME} <visitor@example.org>\n", printed)
+        self.assertIn(f"Subject: [Grüße] {SUBJECT}\n", printed)
+        self.assertIn(f"\n{MESSAGE}\n", printed)
+        kept = companion.read_until(lambda l: l.startswith("Kept: ") and '"sent":true' in l)
+        self.assertTrue(os.path.isfile(os.path.join(folder, "private", "messages.jsonl")), kept)
+
+        servers = children(companion.process.pid)
+        self.assertEqual(len(servers), 1, servers)
+        self.assertTrue(alive(servers[0]))
+        companion.process.send_signal(signal.SIGINT)
+        self.assertEqual(companion.process.wait(10), 0, companion.errors_if_ended())
+        self.assertFalse(alive(servers[0]), "the PHP server outlived the companion")
+        self.assertFalse(os.path.exists(folder))
+        self.assertEqual(self.trial_folders(), [])
+
+    def test_without_php_says_so_and_starts_nothing(self):
+        empty = os.path.join(self.temp.name, "bin")
+        os.mkdir(empty)
+        result = subprocess.run([COMPANION, "--to", "owner@example.com", "--try", "contact.php"],
+                                capture_output=True, text=True, timeout=10,
+                                env=dict(self.env, PATH=empty))
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, "")
+        self.assertIn("php-cli", result.stderr)
+        self.assertEqual(len(result.stderr.strip().splitlines()), 1, result.stderr)
+        self.assertEqual(self.trial_folders(), [])
+
+    def test_try_and_snippet_together_are_refused(self):
+        result = subprocess.run([COMPANION, "--to", "owner@example.com", "--snippet", "x.html",
+                                 "--try", "contact.php"],
+                                capture_output=True, text=True, timeout=10, env=self.env)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("--try or --snippet", result.stderr)
+        self.assertEqual(self.trial_folders(), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
