@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include <QDesktopServices>
+
 #include "SingleLine.h"
 
 #include <QDialog>
@@ -147,6 +149,10 @@ std::optional<QString> TQtDialogs::SaveFileName(const TSaveFileRequest& Request)
 
 void TQtDialogs::ShowApplicationError(const QString& Title, const QString& Text) {
     ShowErrorBox(Title, Text);
+}
+
+void TQtDialogs::OpenUrl(const QUrl& Url) {
+    QDesktopServices::openUrl(Url);
 }
 
 } // namespace brelvanto

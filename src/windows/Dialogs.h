@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 
@@ -32,6 +33,8 @@ public:
     virtual std::optional<QString> SaveFileName(const TSaveFileRequest& Request) = 0;
     // The box for a failure that escaped a handler: error icon, the text, one OK button.
     virtual void ShowApplicationError(const QString& Title, const QString& Text) = 0;
+    // Opens the address in the desktop's default browser.
+    virtual void OpenUrl(const QUrl& Url) = 0;
 };
 
 // SaveDialog1 of the main window: its settings and the file name it remembers for the run.
@@ -58,6 +61,7 @@ public:
                      const QString& DefaultText) override;
     std::optional<QString> SaveFileName(const TSaveFileRequest& Request) override;
     void ShowApplicationError(const QString& Title, const QString& Text) override;
+    void OpenUrl(const QUrl& Url) override;
 
 private:
     QByteArray SaveDialogState_;

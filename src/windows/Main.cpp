@@ -2,16 +2,21 @@
 
 #include "Application.h"
 #include "BuildSequence.h"
+#include "MailCatcher.h"
 #include "MultiEmails.h"
 #include "SingleLine.h"
+#include "TrialWindow.h"
 #include "WindowLook.h"
 #include "ui_Main.h"
 
+#include <QCoreApplication>
 #include <QTextCursor>
 
 namespace brelvanto {
 
-TForm1::TForm1(TDialogs& Dialogs) : Ui_(std::make_unique<Ui::TForm1>()), Dialogs_(Dialogs) {
+TForm1::TForm1(TDialogs& Dialogs)
+    : Ui_(std::make_unique<Ui::TForm1>()), Dialogs_(Dialogs),
+      Catcher_{QCoreApplication::applicationFilePath(), {QString::fromLatin1(kCatchMailOption)}} {
     // The font is set before the controls exist, so that they are made with it rather than
     // measured with the application's default font first and changed over afterwards.
     setFont(WindowFont());
@@ -76,6 +81,7 @@ TForm1::TForm1(TDialogs& Dialogs) : Ui_(std::make_unique<Ui::TForm1>()), Dialogs
     connect(Ui_->SpeedButton3, &QToolButton::clicked, this, Handle(&TForm1::SpeedButton3Click));
     connect(Ui_->SpeedButton4, &QToolButton::clicked, this, Handle(&TForm1::SpeedButton4Click));
     connect(Ui_->SpeedButton5, &QToolButton::clicked, this, Handle(&TForm1::SpeedButton5Click));
+    connect(Ui_->SpeedButton6, &QToolButton::clicked, this, Handle(&TForm1::SpeedButton6Click));
 }
 
 TForm1::~TForm1() = default;
@@ -122,8 +128,43 @@ void TForm1::SpeedButton1Click() {
     }
 }
 
+void TForm1::SetMailCatcher(const TMailCatcher& Catcher) {
+    Catcher_ = Catcher;
+}
+
 void TForm1::SpeedButton2Click() {
-    RunBuild(ReadBuildSettings(), *this);
+    // A new build ends the trial of the last one: the form tried is always the one built.
+    if (TrialWindow_) {
+        TrialWindow_->close();
+    }
+    Built_.reset();
+    Ui_->SpeedButton6->setEnabled(false);
+    const TBuildSettings Settings = ReadBuildSettings();
+    ChosenPath_.reset();
+    RunBuild(Settings, *this);
+    // Reached only when the script was written (a file error ends the handler above) and a
+    // path was chosen.
+    if (ChosenPath_ && !CheckBuildSettings(Settings)) {
+        Built_ = TBuilt{Settings, *ChosenPath_};
+        Ui_->SpeedButton6->setEnabled(true);
+    }
+}
+
+void TForm1::SpeedButton6Click() {
+    if (!Built_) {
+        return;
+    }
+    if (!TrialWindow_) {
+        TrialWindow_ = std::make_unique<TTrialWindow>(Dialogs_);
+    }
+    if (const std::optional<QString> Problem = TrialWindow_->Start(
+            Built_->Settings, QString::fromStdString(Built_->ScriptPath), Catcher_)) {
+        Dialogs_.ShowErrorMessage(*Problem);
+        return;
+    }
+    TrialWindow_->show();
+    TrialWindow_->raise();
+    TrialWindow_->activateWindow();
 }
 
 void TForm1::SpeedButton3Click() {
@@ -173,7 +214,8 @@ std::optional<std::string> TForm1::ChooseScriptPath() {
     if (!SaveDialog1.Execute(Dialogs_)) {
         return std::nullopt;
     }
-    return SaveDialog1.FileName.toStdString();
+    ChosenPath_ = SaveDialog1.FileName.toStdString();
+    return ChosenPath_;
 }
 
 void TForm1::ShowSnippet(const TTextLines& Lines) {

@@ -2,6 +2,7 @@
 
 #include "BuildHost.h"
 #include "Dialogs.h"
+#include "Trial.h"
 
 #include <QWidget>
 
@@ -14,6 +15,7 @@ class TForm1;
 namespace brelvanto {
 
 class TForm2;
+class TTrialWindow;
 
 // The main window, Form1: the operator sets where mail goes, which visitor fields must be
 // filled and the subject prefix, presses Build, and copies the snippet from tab "Form code".
@@ -38,6 +40,12 @@ public:
 
     TBuildSettings ReadBuildSettings() const;
 
+    // What PHP runs as sendmail when the form is tried: this program in its catch mode,
+    // unless a test sets another.
+    void SetMailCatcher(const TMailCatcher& Catcher);
+    // The window of the form being tried, or nothing before the first "Try it".
+    TTrialWindow* TrialWindow() const { return TrialWindow_.get(); }
+
     // Event handlers, named after the control and the event.
     void RadioButton1Click();
     void SpeedButton1Click();
@@ -45,6 +53,7 @@ public:
     void SpeedButton3Click();
     void SpeedButton4Click();
     void SpeedButton5Click();
+    void SpeedButton6Click();
 
     // TBuildHost
     void ClearSnippetView() override;
@@ -62,6 +71,16 @@ private:
     TDialogs& Dialogs_;
     TForm2* Form2_ = nullptr;
     TSaveDialog SaveDialog1;
+
+    // The last build that wrote its script, which "Try it" serves.
+    struct TBuilt {
+        TBuildSettings Settings;
+        std::string ScriptPath;
+    };
+    std::optional<TBuilt> Built_;
+    std::optional<std::string> ChosenPath_;
+    TMailCatcher Catcher_;
+    std::unique_ptr<TTrialWindow> TrialWindow_;
 };
 
 } // namespace brelvanto

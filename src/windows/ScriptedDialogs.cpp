@@ -42,4 +42,8 @@ void TScriptedDialogs::ShowApplicationError(const QString& Title, const QString&
     ApplicationErrors.append({Title, Text});
 }
 
+void TScriptedDialogs::OpenUrl(const QUrl& Url) {
+    OpenedUrls.append(Url);
+}
+
 } // namespace brelvanto

@@ -31,6 +31,7 @@ public:
     QList<TInputBoxAsked> InputBoxesAsked;
     QList<TSaveFileRequest> SaveFileRequests;
     QList<TApplicationErrorShown> ApplicationErrors;
+    QList<QUrl> OpenedUrls; // nothing is opened
     int Unanswered = 0;
 
     void ShowErrorMessage(const QString& Message) override;
@@ -38,6 +39,7 @@ public:
                      const QString& DefaultText) override;
     std::optional<QString> SaveFileName(const TSaveFileRequest& Request) override;
     void ShowApplicationError(const QString& Title, const QString& Text) override;
+    void OpenUrl(const QUrl& Url) override;
 };
 
 } // namespace brelvanto
