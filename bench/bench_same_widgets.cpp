@@ -149,6 +149,9 @@ void FormCodePage(QWidget* Page) {
     Memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo->setTabChangesFocus(true);
     Button(Code, 96, 238, 177, 22, "Select all and copy")->setFont(Font(9, true));
+    QToolButton* TryIt = Button(Code, 281, 238, 80, 22, "Try it");
+    TryIt->setFont(Font(9, true));
+    TryIt->setEnabled(false);
 }
 
 void ProtectionPage(QWidget* Page) {

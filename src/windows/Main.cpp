@@ -30,6 +30,7 @@ TForm1::TForm1(TDialogs& Dialogs)
         Button->setFont(BoldFont(kLargeButtonFontPixels));
     }
     Ui_->SpeedButton5->setFont(BoldFont(kWindowFontPixels));
+    Ui_->SpeedButton6->setFont(BoldFont(kWindowFontPixels));
     for (QWidget* Widget : std::initializer_list<QWidget*>{
              Ui_->RadioButton1, Ui_->RadioButton2, Ui_->CheckBox1, Ui_->CheckBox2, Ui_->CheckBox3,
              Ui_->CheckBox4, Ui_->Label4, Ui_->CheckBox5, Ui_->CheckBox6, Ui_->Label9, Ui_->Label11,

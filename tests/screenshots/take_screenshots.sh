@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes PNG screenshots of the desktop program under a private Xvfb display with openbox as
 # window manager, each window with its title bar and frame: the main window
-# on its three tabs, "Manage emails" with entries, an input box, the save dialog, an "Error" box and
+# on its three tabs, the "Try the form" window with a caught mail, "Manage emails" with entries, an input box, the save dialog, an "Error" box and
 # the application's error box for a save to a path that cannot be written.
 #
 #   tests/screenshots/take_screenshots.sh BINARY [OUTPUT_FOLDER]
@@ -46,7 +46,8 @@ answer() {
 }
 
 cd "$WORK"
-"$BINARY" >"$WORK/app.log" 2>&1 &
+# No browser opens for "Try it": the program's opener runs xdg-open, which runs $BROWSER.
+BROWSER=true "$BINARY" >"$WORK/app.log" 2>&1 &
 APP_PID=$!
 MAIN=$(wait_window '^Brelvanto $')
 
@@ -65,6 +66,37 @@ sleep 0.3
 shot "$MAIN" 03-main-form-code
 click "$MAIN" $SELECT_COPY
 shot "$MAIN" 04-main-form-code-copied
+
+# "Try it": the form served on this computer, one visitor's post (sent from here to the
+# address the server was started on) and the caught mail in the trial window.
+click "$MAIN" $MAIN_SpeedButton6
+TRIAL=$(wait_window '^Try the form$')
+python3 - "$APP_PID" <<'PY'
+import os, sys, time, urllib.parse, urllib.request
+app = int(sys.argv[1])
+for _ in range(100):
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            stat = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
+            args = open(f"/proc/{pid}/cmdline", "rb").read().decode().split("\0")
+        except OSError:
+            continue
+        if int(stat[1]) == app and "-S" in args:
+            address = args[args.index("-S") + 1]
+            form = urllib.parse.urlencode({
+                "name": "Jürgen Größe Иван 山田 🎉", "email": "juergen@example.org",
+                "subject": "Grüße – Привет – 東京から 🙂",
+                "message": "Guten Tag,\nдобрый день, こんにちは 🌍\n\nJürgen"}).encode()
+            time.sleep(0.5)
+            urllib.request.urlopen(f"http://{address}/contact.php", form, timeout=10).read()
+            sys.exit(0)
+    time.sleep(0.1)
+sys.exit("no PHP server was started by the program")
+PY
+sleep 1
+shot "$TRIAL" 04b-trial-window
+xdotool windowactivate --sync "$TRIAL" key --clearmodifiers alt+F4
+wait_gone '^Try the form$'
 
 # Manage emails with two entries, added through the input boxes.
 click "$MAIN" $TAB_SETUP
