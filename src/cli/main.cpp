@@ -3,6 +3,7 @@
 #include "CommandLineHost.h"
 #include "FileError.h"
 #include "MailCatcher.h"
+#include "SameFile.h"
 #include "TextLines.h"
 #include "TrialRun.h"
 #include "WholeFile.h"
@@ -35,6 +36,14 @@ int main(int Argc, char** Argv) {
     }
     if (!Command) {
         return 0;
+    }
+
+    // Refused before anything is written: the second file written would replace the first.
+    if (Command->SnippetPath && NameTheSameFile(*Command->SnippetPath, Command->ScriptPath)) {
+        std::cerr << "brelvanto-build: --snippet \"" << *Command->SnippetPath
+                  << "\" names the same file as SCRIPT \"" << Command->ScriptPath
+                  << "\"; the snippet would overwrite the script\n";
+        return kExitRefused;
     }
 
     if (Command->Try) {

@@ -1,7 +1,11 @@
 #include "BuildSettings.h"
 
+#include "Escaping.h"
+#include "Utf8.h"
+
 #include <array>
 #include <cstddef>
+#include <unordered_map>
 
 namespace brelvanto {
 
@@ -97,7 +101,91 @@ bool EndsLikeAWebPage(const std::string& Path) {
     return false;
 }
 
+const char* const kPlainAddressRule =
+    "(letters, digits and . _ + - = before the @, a domain name after it, no blanks, quotes or "
+    "brackets)";
+
+// A name as a message can show it: each control character and each byte that is not part of
+// UTF-8 text shows as U+FFFD, so the message box shows where the fault is.
+std::string ShownName(const std::string& Name) {
+    std::string Shown;
+    Shown.reserve(Name.size());
+    std::size_t At = 0;
+    while (At < Name.size()) {
+        const std::size_t Length = Utf8SequenceLength(Name, At);
+        const std::string_view Character(Name.data() + At, Length == 0 ? 1 : Length);
+        if (Length == 0 || HoldsControlCharacter(Character)) {
+            Shown += "\xef\xbf\xbd";
+        } else {
+            Shown += Character;
+        }
+        At += Character.size();
+    }
+    return Shown;
+}
+
+std::optional<std::string> CheckRecipients(const std::vector<TRecipient>& Recipients) {
+    // By the text a browser posts: the entry that posts a text first is the one the script
+    // finds for it.
+    std::unordered_map<std::string, std::size_t> FirstPosting;
+    FirstPosting.reserve(Recipients.size());
+    for (std::size_t I = 0; I < Recipients.size(); ++I) {
+        const TRecipient& Recipient = Recipients[I];
+        if (HoldsControlCharacter(Recipient.Name)) {
+            return RecipientNameControlMessage(I + 1, Recipient.Name);
+        }
+        if (!IsUtf8(Recipient.Name)) {
+            return RecipientNameNotUtf8Message(I + 1, Recipient.Name);
+        }
+        if (!IsPlainAddress(Recipient.Address)) {
+            return RecipientAddressMessage(Recipient);
+        }
+        const auto [Earlier, New] = FirstPosting.emplace(PostedOptionText(Recipient.Name), I);
+        if (!New) {
+            return DuplicateRecipientMessage(Recipients[Earlier->second].Name, Recipient.Name);
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+std::string SingleAddressMessage(const std::string& Address) {
+    if (Address.empty()) {
+        return "The address that gets every message is empty: type one email address such as "
+               "you@example.com";
+    }
+    return "The address \"" + Address +
+           "\" is not one plain email address such as you@example.com " + kPlainAddressRule;
+}
+
+std::string RecipientAddressMessage(const TRecipient& Recipient) {
+    return "The address \"" + Recipient.Address + "\" of recipient \"" +
+           ShownName(Recipient.Name) + "\" is not one plain email address such as " +
+           "sales@example.com " + kPlainAddressRule;
+}
+
+std::string RecipientNameControlMessage(std::size_t Position, const std::string& Name) {
+    return "Recipient " + std::to_string(Position) + ", \"" + ShownName(Name) +
+           "\", has a control character in its name: a browser would not post it back as "
+           "typed, so no visitor could choose this recipient";
+}
+
+std::string RecipientNameNotUtf8Message(std::size_t Position, const std::string& Name) {
+    return "Recipient " + std::to_string(Position) + ", \"" + ShownName(Name) +
+           "\", has a name that is not UTF-8 text: a browser would not post it back as typed, "
+           "so no visitor could choose this recipient";
+}
+
+std::string DuplicateRecipientMessage(const std::string& First, const std::string& Second) {
+    if (First == Second) {
+        return "Two recipients are named \"" + First +
+               "\", so the second could never be chosen: give each its own name";
+    }
+    return "The recipients \"" + First + "\" and \"" + Second +
+           "\" look the same to a browser, which drops the blanks at the ends of a name and "
+           "joins runs of blanks, so the second could never be chosen: give each its own name";
+}
 
 std::string SenderAddressMessage(const std::string& Address) {
     return "The sender address \"" + Address +
@@ -134,6 +222,15 @@ std::optional<std::string> CheckBuildSettings(const TBuildSettings& Settings) {
     if (!Settings.RequireName && !Settings.RequireEmail && !Settings.RequireSubject &&
         !Settings.RequireMessage) {
         return std::string(kNoValidationMessage);
+    }
+    if (Settings.RecipientMode == TRecipientMode::rmSingleAddress &&
+        !IsPlainAddress(Settings.SingleAddress)) {
+        return SingleAddressMessage(Settings.SingleAddress);
+    }
+    if (Settings.RecipientMode == TRecipientMode::rmChoiceOfAddresses) {
+        if (std::optional<std::string> Refusal = CheckRecipients(Settings.Recipients)) {
+            return Refusal;
+        }
     }
     if (!Settings.SenderAddress.empty() && !IsPlainAddress(Settings.SenderAddress)) {
         return SenderAddressMessage(Settings.SenderAddress);

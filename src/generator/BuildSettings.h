@@ -2,6 +2,7 @@
 
 #include "TextLines.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,18 @@ inline constexpr const char* kEmptyRecipientListMessage =
     "You have chossen to use a list of emails, but havn't put any emails in the list";
 inline constexpr const char* kNoValidationMessage =
     "You must have at least one 'validation' ticked, preferbly there email address";
+
+// Every address that receives mail is one plain address by the sender's rule: anything else
+// (a blank, a typo such as "help at example", or a list "a@example.com, b@evil.test") would
+// send the visitor's message nowhere, or to an address the operator never meant.
+std::string SingleAddressMessage(const std::string& Address);
+std::string RecipientAddressMessage(const TRecipient& Recipient);
+// A browser posts an option's text, stripped and with its runs of blanks joined; the script
+// finds the recipient by that text. A name that posts as another's, or that a browser cannot
+// post as it stands, names an entry no visitor could choose. Position counts from 1.
+std::string RecipientNameControlMessage(std::size_t Position, const std::string& Name);
+std::string RecipientNameNotUtf8Message(std::size_t Position, const std::string& Name);
+std::string DuplicateRecipientMessage(const std::string& First, const std::string& Second);
 
 // The sender address reaches the sendmail command line, so only a plain address, local part @
 // domain, is taken.

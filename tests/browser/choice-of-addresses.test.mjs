@@ -17,7 +17,7 @@ const recipients = [
     address: 'press@example.com' },
   { name: 'Billing $to {$x} $', shown: 'Billing $to {$x} $', address: 'billing@example.com' },
   { name: 'Files C:\\new\\', shown: 'Files C:\\new\\', address: 'files@example.com' },
-  { name: '  Support \t  Team  ', shown: 'Support Team', address: 'support@example.com' },
+  { name: '  Support    Team  ', shown: 'Support Team', address: 'support@example.com' },
   { name: 'Kundeservice Ærø – Zoë', shown: 'Kundeservice Ærø – Zoë', address: 'dk@example.com' },
 ];
 

@@ -1,6 +1,7 @@
 #include "CompanionProcess.h"
 #include "FormSnippet.h"
 #include "MailScript.h"
+#include "ReceivingCheckCases.h"
 #include "SampleSettings.h"
 #include "ScratchFolder.h"
 #include "ScriptFile.h"
@@ -185,23 +186,23 @@ TEST_F(CompanionTest, ChoicesKeepTheirOrderAndTheirPairs) {
     const std::string Script = Folder / "kontakt.php";
     const TCompanionRun Run = RunCompanion({"--choice", "Sales", "sales@example.com",          //
                                             "--choice", "Support  Team", "help@example.com",   //
-                                            "--choice", "R&D \"Lab\" $x", "rd\\$@example.com", //
+                                            "--choice", "R&D \"Lab\" $x", "rd.lab@example.com", //
                                             "--prefix", "[site] $", Script});
     ASSERT_EQ(Run.ExitCode, 0) << Run.Err;
     const TBuildSettings Expected = ChoiceSettings({{"Sales", "sales@example.com"},
                                                     {"Support  Team", "help@example.com"},
-                                                    {"R&D \"Lab\" $x", "rd\\$@example.com"}},
+                                                    {"R&D \"Lab\" $x", "rd.lab@example.com"}},
                                                    kAllFields, "[site] $");
     EXPECT_TRUE(SameText(SnippetText(Expected, "kontakt.php"), Run.Out));
     EXPECT_TRUE(SameText(ScriptBytes(Expected), ReadBytes(Script)));
 }
 
-TEST_F(CompanionTest, EmptyValuesAreTakenAsTheyAre) {
+TEST_F(CompanionTest, AnEmptyPrefixIsTakenAsItIs) {
     const std::string Script = Folder / "contact.php";
-    const TCompanionRun Run = RunCompanion({"--to", "", "--prefix", "", Script});
+    const TCompanionRun Run = RunCompanion({"--to", "a@example.com", "--prefix", "", Script});
     ASSERT_EQ(Run.ExitCode, 0) << Run.Err;
-    EXPECT_TRUE(
-        SameText(ScriptBytes(SingleAddressSettings("", kAllFields, "")), ReadBytes(Script)));
+    EXPECT_TRUE(SameText(ScriptBytes(SingleAddressSettings("a@example.com", kAllFields, "")),
+                         ReadBytes(Script)));
 }
 
 TEST_F(CompanionTest, ProtectionAndDeliveryOptionsReachTheScriptAndTheSnippet) {
@@ -641,6 +642,98 @@ TEST_F(CompanionTest, FailedWriteOfTheSnippetToStandardOutputIsReported) {
     const TCompanionRun Run = RunCompanion({"--to", "a@example.com", Folder / "c.php"}, Options);
     EXPECT_EQ(Run.ExitCode, 1);
     EXPECT_EQ(Run.Err, "Stream write error\n");
+}
+
+
+// Where mail goes, over the table the window is tested with: a refusal is the check's message
+// on standard error, exit 1 and nothing written.
+class ReceivingCheckCompanionTest : public ::testing::TestWithParam<TReceivingCheckCase> {};
+
+TEST_P(ReceivingCheckCompanionTest, RefusesWithTheChecksMessageOrBuilds) {
+    const TReceivingCheckCase& Case = GetParam();
+    const TScratchFolder Folder;
+    std::vector<std::string> Args;
+    if (Case.Settings.RecipientMode == TRecipientMode::rmSingleAddress) {
+        Args = {"--to", Case.Settings.SingleAddress};
+    }
+    for (const TRecipient& Recipient : Case.Settings.Recipients) {
+        Args.insert(Args.end(), {"--choice", Recipient.Name, Recipient.Address});
+    }
+    const std::string Script = Folder / "contact.php";
+    Args.push_back(Script);
+    const TCompanionRun Run = RunCompanion(Args);
+    if (Case.Refusal) {
+        EXPECT_EQ(Run.ExitCode, 1);
+        EXPECT_EQ(Run.Err, *Case.Refusal + "\n");
+        EXPECT_EQ(Run.Out, "");
+        EXPECT_TRUE(std::filesystem::is_empty(Folder.Path()));
+    } else {
+        EXPECT_EQ(Run.ExitCode, 0) << Run.Err;
+        EXPECT_TRUE(SameText(ScriptBytes(Case.Settings), ReadBytes(Script)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shared, ReceivingCheckCompanionTest,
+                         ::testing::ValuesIn(ReceivingCheckCases()));
+
+
+// --snippet naming the script's own file, however it is spelled: refused before anything is
+// written, so the script that was there stays as it was.
+struct TSameFileCase {
+    const char* Description;
+    const char* Script;  // below the scratch folder
+    const char* Snippet; // below the scratch folder
+    bool ScriptExists;
+};
+
+void PrintTo(const TSameFileCase& Case, std::ostream* Os) {
+    *Os << Case.Description;
+}
+
+class SnippetOverScriptTest : public ::testing::TestWithParam<TSameFileCase> {};
+
+TEST_P(SnippetOverScriptTest, IsRefusedBeforeAnythingIsWritten) {
+    const TSameFileCase& Case = GetParam();
+    const TScratchFolder Folder;
+    fs::create_directory(Folder / "site");
+    fs::create_symlink("site/contact.php", Folder / "link.php");
+    fs::create_symlink(Folder / "site", Folder / "folder-link");
+    if (Case.ScriptExists) {
+        WriteBytes(Folder / "site/contact.php", "<?php // the old script\n");
+        fs::create_hard_link(Folder / "site/contact.php", Folder / "hard.php");
+    }
+    const std::map<std::string, std::string> Before = Contents(Folder.Path());
+    const std::string Script = Folder / Case.Script;
+    const std::string Snippet = Folder / Case.Snippet;
+    const TCompanionRun Run = RunCompanion({"--to", "a@example.com", "--snippet", Snippet, Script});
+    EXPECT_EQ(Run.ExitCode, 1);
+    EXPECT_EQ(Run.Err, "brelvanto-build: --snippet \"" + Snippet +
+                           "\" names the same file as SCRIPT \"" + Script +
+                           "\"; the snippet would overwrite the script\n");
+    EXPECT_EQ(Run.Out, "");
+    EXPECT_EQ(Contents(Folder.Path()), Before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, SnippetOverScriptTest,
+    ::testing::Values(
+        TSameFileCase{"the same name, new", "site/contact.php", "site/contact.php", false},
+        TSameFileCase{"the same name, existing", "site/contact.php", "site/contact.php", true},
+        TSameFileCase{"through ./", "site/contact.php", "site/./contact.php", true},
+        TSameFileCase{"through ../, new", "site/contact.php", "site/../site/contact.php", false},
+        TSameFileCase{"through a symbolic link, existing", "site/contact.php", "link.php", true},
+        TSameFileCase{"through a link whose target is new", "link.php", "site/contact.php", false},
+        TSameFileCase{"through a linked folder, new", "folder-link/contact.php",
+                      "site/contact.php", false},
+        TSameFileCase{"a hard link", "hard.php", "site/contact.php", true}));
+
+TEST_F(CompanionTest, SnippetBesideTheScriptUnderALikeNameIsWritten) {
+    fs::create_symlink("elsewhere.php", Folder / "link.php");
+    const TCompanionRun Run = RunCompanion({"--to", "a@example.com", "--snippet",
+                                            Folder / "contact.php.html", Folder / "link.php"});
+    EXPECT_EQ(Run.ExitCode, 0) << Run.Err;
+    EXPECT_TRUE(fs::exists(Folder / "elsewhere.php"));
+    EXPECT_TRUE(fs::exists(Folder / "contact.php.html"));
 }
 
 } // namespace

@@ -62,7 +62,7 @@ TEST_F(RecipientsFileTest, GoodFileIsBuiltAndABadLineIsAUsageError) {
 
 TEST_F(RecipientsFileTest, FileAfterChoicesGivesTheBytesOfTheSameChoiceList) {
     std::vector<std::string> ChoiceArgs = {"--choice", "First",          "first@example.com",
-                                           "--choice", "R&D \"Lab\" $x", "rd\\$@example.com"};
+                                           "--choice", "R&D \"Lab\" $x", "rd.lab@example.com"};
     std::string Text = "# exported from the staff database\r\n";
     for (int I = 0; I < 300; ++I) {
         const std::string Name = "Person " + std::to_string(I) + " <M\xC3\xBCller> & 'Co' $";

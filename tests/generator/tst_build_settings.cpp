@@ -1,4 +1,5 @@
 #include "BuildSettings.h"
+#include "ReceivingCheckCases.h"
 #include "SampleSettings.h"
 
 #include <gtest/gtest.h>
@@ -58,14 +59,19 @@ INSTANTIATE_TEST_SUITE_P(
                    "owner@example.com",
                    kAllFields,
                    std::nullopt},
-        TCheckCase{"single, empty address, only email", kSingle, {}, "", kEmail, std::nullopt},
+        TCheckCase{"single, empty address, only email",
+                   kSingle,
+                   {},
+                   "",
+                   kEmail,
+                   SingleAddressMessage("")},
         TCheckCase{"choice, one entry, only message", kChoice, kOne, "", kMessage, std::nullopt},
-        TCheckCase{"choice, entries with empty and duplicate names",
+        TCheckCase{"choice, an entry with an empty name and address",
                    kChoice,
-                   {{"", ""}, {"A", "x"}, {"A", "x"}},
+                   {{"", ""}, {"A", "a@example.com"}},
                    "",
                    kAllFields,
-                   std::nullopt},
+                   RecipientAddressMessage({"", ""})},
         TCheckCase{"single, all flags clear", kSingle, {}, "owner@example.com", 0, kFlagMessage},
         TCheckCase{"choice with an entry, all flags clear", kChoice, kOne, "", 0, kFlagMessage},
         TCheckCase{"only name", kSingle, {}, "a@b", kName, std::nullopt},
@@ -228,6 +234,113 @@ INSTANTIATE_TEST_SUITE_P(
         TLineBreakCase{"CR LF at the end", "[web]\r\n", true},
         TLineBreakCase{"LF alone", "\n", true}, TLineBreakCase{"CR first", "\rx", true},
         TLineBreakCase{"LF after a NUL", std::string("a\0\n", 3), true}));
+
+
+// The checks on where mail goes: the table the window and the companion share, then the finer
+// points of the rule.
+class ReceivingCheckTest : public ::testing::TestWithParam<TReceivingCheckCase> {};
+
+TEST_P(ReceivingCheckTest, RefusesNamingTheValueOrPasses) {
+    EXPECT_EQ(CheckBuildSettings(GetParam().Settings), GetParam().Refusal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shared, ReceivingCheckTest, ::testing::ValuesIn(ReceivingCheckCases()));
+
+const std::string kReplacement = "\xef\xbf\xbd";
+
+INSTANTIATE_TEST_SUITE_P(
+    Finer, ReceivingCheckTest,
+    ::testing::Values(
+        TReceivingCheckCase{"display name around the address",
+                            SingleAddressSettings("Sales <sales@example.com>"),
+                            SingleAddressMessage("Sales <sales@example.com>")},
+        TReceivingCheckCase{"line break: a second header",
+                            SingleAddressSettings("a@example.com\nBcc: x@evil.test"),
+                            SingleAddressMessage("a@example.com\nBcc: x@evil.test")},
+        TReceivingCheckCase{"empty recipient address",
+                            ChoiceSettings({{"Sales", ""}}),
+                            RecipientAddressMessage({"Sales", ""})},
+        TReceivingCheckCase{"two addresses for one recipient",
+                            ChoiceSettings({{"Sales", "a@example.com,b@evil.test"}}),
+                            RecipientAddressMessage({"Sales", "a@example.com,b@evil.test"})},
+        TReceivingCheckCase{"name not UTF-8",
+                            ChoiceSettings({{"Caf\xe9", "cafe@example.com"}}),
+                            RecipientNameNotUtf8Message(1, "Caf\xe9")},
+        TReceivingCheckCase{"name with an overlong slash",
+                            ChoiceSettings({{"A\xc0\xaf" "B", "a@example.com"}}),
+                            RecipientNameNotUtf8Message(1, "A\xc0\xaf" "B")},
+        TReceivingCheckCase{"name with a surrogate",
+                            ChoiceSettings({{"A\xed\xa0\x80", "a@example.com"}}),
+                            RecipientNameNotUtf8Message(1, "A\xed\xa0\x80")},
+        TReceivingCheckCase{"name cut off inside a character",
+                            ChoiceSettings({{"B\xc3\xbcro", "b@example.com"}, {"M\xc3", "m@example.com"}}),
+                            RecipientNameNotUtf8Message(2, "M\xc3")},
+        TReceivingCheckCase{"tab in a name", ChoiceSettings({{"Sa\tles", "s@example.com"}}),
+                            RecipientNameControlMessage(1, "Sa\tles")},
+        TReceivingCheckCase{"DEL in a name", ChoiceSettings({{"Sales\x7f", "s@example.com"}}),
+                            RecipientNameControlMessage(1, "Sales\x7f")},
+        TReceivingCheckCase{"C1 control (NEL) in a name",
+                            ChoiceSettings({{"Sales\xc2\x85", "s@example.com"}}),
+                            RecipientNameControlMessage(1, "Sales\xc2\x85")},
+        TReceivingCheckCase{"a later entry posting as the first",
+                            ChoiceSettings({{"Sales", "a@example.com"},
+                                            {"Support", "b@example.com"},
+                                            {"  Sales", "c@example.com"}}),
+                            DuplicateRecipientMessage("Sales", "  Sales")},
+        TReceivingCheckCase{"names differing in case are two names",
+                            ChoiceSettings({{"Sales", "a@example.com"}, {"sales", "b@example.com"}}),
+                            std::nullopt},
+        TReceivingCheckCase{"a no-break space is no blank to a browser",
+                            ChoiceSettings({{"Sales Team", "a@example.com"},
+                                            {"Sales\xc2\xa0Team", "b@example.com"}}),
+                            std::nullopt},
+        TReceivingCheckCase{"letters beyond ASCII, emoji",
+                            ChoiceSettings({{"\xc3\x9c" "ber B\xc3\xbc" "ro", "a@example.com"},
+                                            {"\xf0\x9f\x8e\x89 Events", "b@example.com"}}),
+                            std::nullopt}));
+
+TEST(ReceivingCheck, MessagesShowTheValueAndMarkWhatCannotBeShown) {
+    EXPECT_NE(SingleAddressMessage("help at example").find("\"help at example\""),
+              std::string::npos);
+    EXPECT_NE(RecipientAddressMessage({"Support", "b"}).find("\"b\" of recipient \"Support\""),
+              std::string::npos);
+    EXPECT_NE(RecipientNameNotUtf8Message(3, "Caf\xe9").find("Recipient 3, \"Caf" + kReplacement +
+                                                             "\""),
+              std::string::npos);
+    EXPECT_NE(RecipientNameControlMessage(1, "Sa\x01les\xc2\x85")
+                  .find("\"Sa" + kReplacement + "les" + kReplacement + "\""),
+              std::string::npos);
+}
+
+TEST(ReceivingCheck, OnlyTheModeInUseIsJudged) {
+    TBuildSettings S = SingleAddressSettings("owner@example.com");
+    S.Recipients = {{"Sales", "not an address"}, {"Sales", "x"}};
+    EXPECT_EQ(CheckBuildSettings(S), std::nullopt);
+    S = ChoiceSettings({{"Sales", "sales@example.com"}});
+    S.SingleAddress = "";
+    EXPECT_EQ(CheckBuildSettings(S), std::nullopt);
+}
+
+TEST(ReceivingCheck, ComesAfterTheTwoChecksAndBeforeTheSender) {
+    EXPECT_EQ(CheckBuildSettings(SingleAddressSettings("", 0)), kFlagMessage);
+    TBuildSettings S = SingleAddressSettings("b");
+    S.SenderAddress = "not an address";
+    EXPECT_EQ(CheckBuildSettings(S), SingleAddressMessage("b"));
+}
+
+TEST(ReceivingCheck, TheWindowsStartAddressBuilds) {
+    EXPECT_EQ(CheckBuildSettings(SingleAddressSettings("you@example.com")), std::nullopt);
+}
+
+TEST(ReceivingCheck, ALongListIsJudgedInOnePass) {
+    std::vector<TRecipient> Many;
+    for (int I = 0; I < 20000; ++I) {
+        Many.push_back({"Person " + std::to_string(I), "p" + std::to_string(I) + "@example.com"});
+    }
+    Many.push_back({"Person  19999 ", "again@example.com"});
+    EXPECT_EQ(CheckBuildSettings(ChoiceSettings(Many)),
+              DuplicateRecipientMessage("Person 19999", "Person  19999 "));
+}
 
 } // namespace
 } // namespace brelvanto::test

@@ -52,7 +52,8 @@ MIME_HEADERS = ["MIME-Version", "Content-Type", "Content-Transfer-Encoding"]
 
 # Values that need escaping on their way into a PHP string literal or the snippet's HTML.
 AWKWARD_PREFIX = '  [web  "form" $x {$y} \\ & <b> Grüße]  '
-AWKWARD_ADDRESS = 'o"brien$x{$y}\\z+Ü&co@example.com'
+# The most a receiving address can hold: the build takes only one plain address.
+AWKWARD_ADDRESS = "o.brien+x=y_z-co@mail-1.example.com"
 
 # A well-formed post with every field filled, itself awkward for PHP and HTML.
 COMPLETE = {
@@ -230,10 +231,10 @@ class Lint(PhpCase):
     def test_awkward_values(self):
         rows = [
             ("single", ["--to", AWKWARD_ADDRESS, "--prefix", AWKWARD_PREFIX]),
-            ("empty values", ["--to", "", "--prefix", ""]),
-            ("trailing backslash", ["--to", "a@example.com\\", "--prefix", "cost $\\"]),
+            ("empty prefix", ["--to", "a@example.com", "--prefix", ""]),
+            ("trailing backslash", ["--to", "a@example.com", "--prefix", "cost $\\"]),
             ("choice", ["--choice", 'Say "hi" $x {$y} \\', AWKWARD_ADDRESS,
-                        "--choice", "Ünïcödé  & <b>", "b\\@example.com\\",
+                        "--choice", "Ünïcödé  & <b>", "b@example.com",
                         "--prefix", AWKWARD_PREFIX]),
             ("sender and copy file", ["--to", "a@example.com", "--from", "s+f@example.com",
                                       "--keep", 'c/$x "q" {$y} \\.jsonl']),
@@ -259,7 +260,7 @@ class CompletePost(PhpCase):
         rows = [
             ("plain", "owner@example.com", "[webform]"),
             ("awkward", AWKWARD_ADDRESS, AWKWARD_PREFIX),
-            ("trailing backslash", "owner@example.com\\", "cost $\\"),
+            ("trailing backslash", "owner@example.com", "cost $\\"),
             ("empty prefix", "owner@example.com", ""),
         ]
         for label, to, prefix in rows:
@@ -305,12 +306,12 @@ class CompletePost(PhpCase):
         self.assertEqual(mail.header("Subject"), "[webform] Hello")
         self.assertEqual(mail.header("Reply-To"), "Ann Visitor <ann@example.org>")
 
-    def test_the_recipient_is_shown_escaped(self):
-        script, _ = build(self.folder, "--to", "Sales Team <sales@example.com>")
+    def test_the_recipient_is_shown_as_typed(self):
+        script, _ = build(self.folder, "--to", AWKWARD_ADDRESS)
         response = post(script, COMPLETE)
         mail = self.assertSent(response)
-        self.assertEqual(mail.header("To"), "Sales Team <sales@example.com>")
-        self.assertIn(SENT_TO + "Sales Team &lt;sales@example.com&gt;</font>", response.page)
+        self.assertEqual(mail.header("To"), AWKWARD_ADDRESS)
+        self.assertIn(SENT_TO + AWKWARD_ADDRESS + "</font>", response.page)
 
 
 class RequiredFields(PhpCase):
@@ -444,15 +445,14 @@ class Choice(PhpCase):
     # through to the default.
     RECIPIENTS = [
         ("Sales", "sales@example.com"),
-        ('Say "hi"', '"quoted"@example.com'),
+        ('Say "hi"', "say.hi@example.com"),
         ("R&D <lab>", "rnd@example.com"),
         ("Отдел продаж", "sales-ru@example.com"),
         ("🎉 Events", "events@example.com"),
-        ("Cost $100 {$x}", "cost$100{$x}@example.com"),
-        ("Back\\slash \\", "back\\slash@example.com"),
+        ("Cost $100 {$x}", "cost+100=x@example.com"),
+        ("Back\\slash \\", "back_slash@example.com"),
         ("Two  blanks", "two@example.com"),
         ("  Edge blanks  ", "edge@example.com"),
-        ("Tab\there", "tab@example.com"),
         ("Müller & Söhne", "mueller@example.com"),
         ("東京 オフィス", "tokyo@example.com"),
         ("No\u00a0break", "nbsp@example.com"),
@@ -883,16 +883,15 @@ class KeptCopies(PhpCase):
         self.assertKept(copies[0], COMPLETE, before, after, 'Ünïcödé  "$x"', "u@example.com")
         self.assertKept(copies[2], COMPLETE, before, after, "Sales", "s@example.com")
 
-    def test_a_recipient_name_that_is_not_utf8_costs_no_copy(self):
+    def test_a_recipient_name_that_is_not_utf8_never_reaches_a_script(self):
+        # No browser posts such a name back, so no visitor could choose the entry.
         path = os.path.join(self.folder, "contact.php")
         result = run([TOOLS.build_tool, b"--choice", b"Caf\xe9", b"c@example.com",
                       b"--keep", b"messages.jsonl", path.encode()])
-        self.assertEqual(result.returncode, 0, result.stderr)
-        before = datetime.datetime.now(datetime.timezone.utc)
-        self.assertSent(post(path, {**COMPLETE, "sendto": "nobody"}))
-        after = datetime.datetime.now(datetime.timezone.utc)
-        copies = self.copies(os.path.join(self.folder, "messages.jsonl"))
-        self.assertKept(copies[0], COMPLETE, before, after, "Caf\ufffd", "c@example.com")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("Recipient 1, \"Caf\ufffd\", has a name that is not UTF-8 text",
+                      result.stderr.decode())
+        self.assertFalse(os.path.exists(path))
 
     def test_twenty_posts_at_once_give_twenty_whole_lines(self):
         script, _ = build(self.folder, "--to", "owner@example.com", "--keep", "messages.jsonl")

@@ -6,6 +6,7 @@
 #include "BuildSettings.h"
 #include "FormSnippet.h"
 #include "MailScript.h"
+#include "ReceivingCheckCases.h"
 #include "ScriptFile.h"
 
 #include <QApplication>
@@ -499,6 +500,59 @@ private slots:
         QVERIFY(F->Dialogs.SaveFileRequests.isEmpty());
         QCOMPARE(Tabs()->currentIndex(), 0);
         QVERIFY(F->FilesInFolder().isEmpty());
+    }
+
+    // Where mail goes is checked before the save dialog opens: each row is entered as the
+    // operator enters it, the single address in its field, the recipients through "Add email".
+    void buildChecksWhereMailGoes_data() {
+        QTest::addColumn<int>("Row");
+        const std::vector<test::TReceivingCheckCase> Cases = test::ReceivingCheckCases();
+        for (size_t Row = 0; Row < Cases.size(); ++Row) {
+            QTest::newRow(Cases[Row].Description) << int(Row);
+        }
+    }
+    void buildChecksWhereMailGoes() {
+        QFETCH(int, Row);
+        const test::TReceivingCheckCase Case = test::ReceivingCheckCases()[size_t(Row)];
+        const TBuildSettings& S = Case.Settings;
+        if (S.RecipientMode == TRecipientMode::rmChoiceOfAddresses) {
+            ChooseAddresses();
+            for (const TRecipient& Recipient : S.Recipients) {
+                AddRecipient(QString::fromStdString(Recipient.Name),
+                             QString::fromStdString(Recipient.Address));
+            }
+        } else {
+            Edit("Edit1")->setText(QString::fromStdString(S.SingleAddress));
+        }
+        QCOMPARE(F->Form2().ReadRecipients().size(), S.Recipients.size());
+        const QString Chosen = F->PathInFolder(QStringLiteral("contact.php"));
+        if (Case.Refusal) {
+            Build();
+            QCOMPARE(F->Dialogs.ErrorMessages, QStringList{QString::fromStdString(*Case.Refusal)});
+            QVERIFY(F->Dialogs.SaveFileRequests.isEmpty());
+            QVERIFY(F->FilesInFolder().isEmpty());
+            QCOMPARE(Tabs()->currentIndex(), 0);
+        } else {
+            F->Dialogs.SaveFileAnswers.push_back(Chosen);
+            Build();
+            QVERIFY(F->Dialogs.ErrorMessages.isEmpty());
+            QCOMPARE(FileBytes(Chosen), Bytes(JoinScriptLines(BuildMailScript(S))));
+        }
+    }
+
+    // The window's start values, and those Reset gives, make a form that builds.
+    void startValuesBuild() {
+        for (const bool AfterReset : {false, true}) {
+            if (AfterReset) {
+                Edit("Edit1")->setText(QStringLiteral("b"));
+                Click(Button("SpeedButton3"));
+            }
+            const QString Chosen = F->PathInFolder(QStringLiteral("contact.php"));
+            F->Dialogs.SaveFileAnswers.push_back(Chosen);
+            Build();
+            QVERIFY(F->Dialogs.ErrorMessages.isEmpty());
+            QVERIFY(!FileBytes(Chosen).isEmpty());
+        }
     }
 
     // The sender address and the copy file are checked before the save dialog opens, and the

@@ -134,7 +134,7 @@ case $sendto === "R&D \"Lab\" \$x\\y":
   $to="rd@example.com";
   break;
 case $sendto === "Über Büro":
-  $to="b\"\$@example.com";
+  $to="b.buero@example.com";
   break;
 default:
   $to="sales@example.com";

@@ -120,7 +120,7 @@ if($hour<=0) { $hour+=12; }
 $ts = "$hour:$min:$sec on $day/$mon/$year";
 
 
-$to="a\"b\$c\\d@example.com";
+$to="a.b+c=d_e@example.com";
 $subject=""." $subject1";
 
 $body="
