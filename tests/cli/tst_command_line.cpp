@@ -5,6 +5,7 @@
 #include "CommandLine.h"
 #include "ParseArguments.h"
 #include "SampleSettings.h"
+#include "SettingsText.h"
 
 #include <gtest/gtest.h>
 
@@ -18,26 +19,9 @@ namespace {
 
 // Everything a parse gives, one field a line, so that a failed comparison names the field.
 std::string Describe(const TCommandLine& Command) {
-    const TBuildSettings& S = Command.Settings;
-    std::ostringstream Text;
-    Text << "RecipientMode "
-         << (S.RecipientMode == TRecipientMode::rmSingleAddress ? "single" : "choice") << '\n'
-         << "SingleAddress [" << S.SingleAddress << "]\n";
-    for (const TRecipient& R : S.Recipients) {
-        Text << "Recipient [" << R.Name << "] [" << R.Address << "]\n";
-    }
-    Text << "Require " << S.RequireName << S.RequireEmail << S.RequireSubject << S.RequireMessage
-         << '\n'
-         << "SubjectPrefix [" << S.SubjectPrefix << "]\n"
-         << "BotTrap " << S.BotTrap << '\n'
-         << "MessagesPerHour " << S.MessagesPerHour << '\n'
-         << "SameSiteOnly " << S.SameSiteOnly << '\n'
-         << "SenderAddress [" << S.SenderAddress << "]\n"
-         << "CopyFile [" << S.CopyFile << "]\n"
-         << "ScriptPath [" << Command.ScriptPath << "]\n"
-         << "SnippetPath " << (Command.SnippetPath ? "[" + *Command.SnippetPath + "]" : "none")
-         << '\n';
-    return Text.str();
+    return SettingsText(Command.Settings) + "ScriptPath [" + Command.ScriptPath + "]\n" +
+           "SnippetPath " + (Command.SnippetPath ? "[" + *Command.SnippetPath + "]" : "none") +
+           "\n";
 }
 
 TCommandLine Command(TBuildSettings Settings, std::string ScriptPath = "contact.php",

@@ -3,9 +3,12 @@
 
 #include "CommandLine.h"
 #include "ParseArguments.h"
+#include "SampleSettings.h"
+#include "SettingsText.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,14 +16,20 @@
 namespace brelvanto::test {
 namespace {
 
+// The settings "--to a@example.com" gives, with Set's changes: a row names only what its
+// options change, and a new setting adds rows, not a column to every row.
+TBuildSettings Expect(const std::function<void(TBuildSettings&)>& Set = {}) {
+    TBuildSettings Settings = SingleAddressSettings("a@example.com");
+    if (Set) {
+        Set(Settings);
+    }
+    return Settings;
+}
+
 struct TOptionsCase {
     const char* Description;
     std::vector<std::string> Args; // given after "--to a@example.com", before the script
-    bool BotTrap;
-    int MessagesPerHour;
-    bool SameSiteOnly;
-    std::string SenderAddress;
-    std::string CopyFile;
+    TBuildSettings Expected;       // every field, compared whole
 };
 
 void PrintTo(const TOptionsCase& Case, std::ostream* Os) {
@@ -36,50 +45,49 @@ TEST_P(ProtectionOptionsTest, SetExactlyTheirSettings) {
     Args.push_back("contact.php");
     const std::optional<TCommandLine> Command = Parse(Args);
     ASSERT_TRUE(Command.has_value());
-    const TBuildSettings& S = Command->Settings;
-    EXPECT_EQ(S.BotTrap, Case.BotTrap);
-    EXPECT_EQ(S.MessagesPerHour, Case.MessagesPerHour);
-    EXPECT_EQ(S.SameSiteOnly, Case.SameSiteOnly);
-    EXPECT_EQ(S.SenderAddress, Case.SenderAddress);
-    EXPECT_EQ(S.CopyFile, Case.CopyFile);
-    // The rest of the build is what it is without them.
-    EXPECT_EQ(S.SingleAddress, "a@example.com");
-    EXPECT_EQ(S.SubjectPrefix, "[webform]");
+    EXPECT_TRUE(SameSettings(Case.Expected, Command->Settings));
     EXPECT_EQ(Command->ScriptPath, "contact.php");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProtectionOptionsTest,
     ::testing::Values(
-        TOptionsCase{"none: all off and empty", {}, false, 0, false, "", ""},
-        TOptionsCase{"--trap", {"--trap"}, true, 0, false, "", ""},
-        TOptionsCase{"--same-site", {"--same-site"}, false, 0, true, "", ""},
-        TOptionsCase{"--per-hour 5", {"--per-hour", "5"}, false, 5, false, "", ""},
-        TOptionsCase{"--per-hour=10000", {"--per-hour=10000"}, false, 10000, false, "", ""},
-        TOptionsCase{"--per-hour 0", {"--per-hour", "0"}, false, 0, false, "", ""},
+        TOptionsCase{"none: all off and empty", {}, Expect()},
+        TOptionsCase{"--trap", {"--trap"}, Expect([](auto& S) { S.BotTrap = true; })},
         TOptionsCase{
-            "--per-hour with leading zeros", {"--per-hour", "007"}, false, 7, false, "", ""},
+            "--same-site", {"--same-site"}, Expect([](auto& S) { S.SameSiteOnly = true; })},
         TOptionsCase{
-            "--from", {"--from", "forms@example.com"}, false, 0, false, "forms@example.com", ""},
+            "--per-hour 5", {"--per-hour", "5"}, Expect([](auto& S) { S.MessagesPerHour = 5; })},
+        TOptionsCase{"--per-hour=10000",
+                     {"--per-hour=10000"},
+                     Expect([](auto& S) { S.MessagesPerHour = 10000; })},
+        TOptionsCase{"--per-hour 0", {"--per-hour", "0"}, Expect()},
+        TOptionsCase{"--per-hour with leading zeros",
+                     {"--per-hour", "007"},
+                     Expect([](auto& S) { S.MessagesPerHour = 7; })},
+        TOptionsCase{"--from",
+                     {"--from", "forms@example.com"},
+                     Expect([](auto& S) { S.SenderAddress = "forms@example.com"; })},
         TOptionsCase{"--keep",
                      {"--keep", "../private/messages.log"},
-                     false,
-                     0,
-                     false,
-                     "",
-                     "../private/messages.log"},
+                     Expect([](auto& S) { S.CopyFile = "../private/messages.log"; })},
         // The check, not the parser, judges these; the value reaches it as given.
-        TOptionsCase{
-            "--from as given", {"--from", " Site <x@y> "}, false, 0, false, " Site <x@y> ", ""},
-        TOptionsCase{"--keep as given", {"--keep", "copy.php"}, false, 0, false, "", "copy.php"},
+        TOptionsCase{"--from as given",
+                     {"--from", " Site <x@y> "},
+                     Expect([](auto& S) { S.SenderAddress = " Site <x@y> "; })},
+        TOptionsCase{"--keep as given",
+                     {"--keep", "copy.php"},
+                     Expect([](auto& S) { S.CopyFile = "copy.php"; })},
         TOptionsCase{"all, in another order",
                      {"--keep", "/var/lib/site/m.log", "--same-site", "--per-hour", "3", "--from",
                       "f@example.org", "--trap"},
-                     true,
-                     3,
-                     true,
-                     "f@example.org",
-                     "/var/lib/site/m.log"}));
+                     Expect([](auto& S) {
+                         S.BotTrap = true;
+                         S.MessagesPerHour = 3;
+                         S.SameSiteOnly = true;
+                         S.SenderAddress = "f@example.org";
+                         S.CopyFile = "/var/lib/site/m.log";
+                     })}));
 
 class PerHourRefusedTest : public ::testing::TestWithParam<std::string> {};
 

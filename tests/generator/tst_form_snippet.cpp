@@ -1,5 +1,6 @@
 #include "FormSnippet.h"
 #include "SampleSettings.h"
+#include "Slice.h"
 #include "TextDiff.h"
 
 #include <gtest/gtest.h>
@@ -21,11 +22,6 @@ size_t LineStarting(const TTextLines& Lines, const std::string& Start) {
                                     [&](const std::string& L) { return L.rfind(Start, 0) == 0; });
     EXPECT_NE(Found, Lines.end()) << "no line begins with " << Start;
     return static_cast<size_t>(Found - Lines.begin());
-}
-
-TTextLines Slice(const TTextLines& Lines, size_t From, size_t Count) {
-    const size_t End = std::min(Lines.size(), From + Count);
-    return From < End ? TTextLines(Lines.begin() + From, Lines.begin() + End) : TTextLines{};
 }
 
 TEST(FormSnippet, SingleModeHasTheFifteenAlwaysLines) {

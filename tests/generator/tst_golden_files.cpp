@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,8 +23,10 @@
 //
 // A new case is a new .args file (listed as a test at the next build). After a change to the
 // generator, renew the outputs with
-//     BRELVANTO_RENEW_GOLDEN=1 ctest -R golden        (or: cmake --build build -t renew_golden)
-// and review the diff of golden/: it is the review of the change.
+//     cmake --build build -t renew_golden
+// which builds this program first, and review the diff of golden/: it is the review of the
+// change. BRELVANTO_RENEW_GOLDEN=1 ctest -R golden renews too, but only from a program built
+// after every source it is made of changed; from an older one it renews nothing and fails.
 namespace brelvanto::test {
 namespace {
 
@@ -74,10 +77,47 @@ TCommandLine ReadCase(const std::string& Name) {
     return *Command;
 }
 
+// The first source of this program changed since it was built, or nothing. A program older
+// than its sources would renew the golden files with the output of the code before the change.
+std::optional<fs::path> NewerSource() {
+    const fs::path Source = BRELVANTO_SOURCE_DIR;
+    std::error_code Error;
+    const fs::file_time_type Built = fs::last_write_time("/proc/self/exe", Error);
+    if (Error) {
+        return fs::path("/proc/self/exe");
+    }
+    std::vector<fs::path> Sources{Source / "tests/generator/tst_golden_files.cpp"};
+    for (const char* Folder : {"src/generator", "src/cli", "tests/lib/cpp"}) {
+        for (const fs::directory_entry& Entry :
+             fs::recursive_directory_iterator(Source / Folder, Error)) {
+            Sources.push_back(Entry.path());
+        }
+        if (Error) {
+            return Source / Folder;
+        }
+    }
+    for (const std::string& Name : FilesEndingIn(".args")) {
+        Sources.push_back(kGoldenDir / (Name + ".args"));
+    }
+    for (const fs::path& Path : Sources) {
+        if (fs::is_regular_file(Path, Error) && fs::last_write_time(Path, Error) > Built) {
+            return Path;
+        }
+    }
+    return std::nullopt;
+}
+
 // The golden file's bytes, after writing Actual there first when renewing.
 std::string Golden(const std::string& File, const std::string& Actual) {
     const std::string Path = (kGoldenDir / File).string();
     if (Renewing()) {
+        static const std::optional<fs::path> Newer = NewerSource();
+        if (Newer) {
+            ADD_FAILURE() << "not renewing " << Path << ": " << *Newer
+                          << " changed after this program was built; renew with"
+                             " cmake --build BUILD -t renew_golden, which builds it first";
+            return ReadBytes(Path);
+        }
         WriteBytes(Path, Actual);
     }
     const std::string Bytes = ReadBytes(Path);

@@ -1,6 +1,7 @@
 #include "MailScript.h"
 #include "SampleSettings.h"
 #include "ScratchFolder.h"
+#include "Slice.h"
 #include "TextDiff.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +11,6 @@
 
 namespace brelvanto::test {
 namespace {
-
-TTextLines Slice(const TTextLines& Lines, size_t From, size_t Count) {
-    const size_t End = std::min(Lines.size(), From + Count);
-    return From < End ? TTextLines(Lines.begin() + From, Lines.begin() + End) : TTextLines{};
-}
 
 // The index of the first line for which Is holds; fails the test when there is none.
 template <typename TPredicate>

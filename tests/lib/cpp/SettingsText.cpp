@@ -1,0 +1,47 @@
+#include "SettingsText.h"
+
+#include "TextDiff.h"
+
+#include <sstream>
+
+namespace brelvanto {
+
+std::string SettingsText(const TBuildSettings& Settings) {
+    // As many names as TBuildSettings has fields, in their order: one more field is a compile
+    // error here, which is the reminder to show it below.
+    const auto& [RecipientMode, SingleAddress, Recipients, RequireName, RequireEmail,
+                 RequireSubject, RequireMessage, SubjectPrefix, BotTrap, MessagesPerHour,
+                 SameSiteOnly, SenderAddress, CopyFile] = Settings;
+    std::ostringstream Text;
+    Text << std::boolalpha << "RecipientMode "
+         << (RecipientMode == TRecipientMode::rmSingleAddress ? "single" : "choice") << '\n'
+         << "SingleAddress [" << SingleAddress << "]\n";
+    for (const TRecipient& R : Recipients) {
+        Text << "Recipient [" << R.Name << "] [" << R.Address << "]\n";
+    }
+    Text << "RequireName " << RequireName << '\n'
+         << "RequireEmail " << RequireEmail << '\n'
+         << "RequireSubject " << RequireSubject << '\n'
+         << "RequireMessage " << RequireMessage << '\n'
+         << "SubjectPrefix [" << SubjectPrefix << "]\n"
+         << "BotTrap " << BotTrap << '\n'
+         << "MessagesPerHour " << MessagesPerHour << '\n'
+         << "SameSiteOnly " << SameSiteOnly << '\n'
+         << "SenderAddress [" << SenderAddress << "]\n"
+         << "CopyFile [" << CopyFile << "]\n";
+    return Text.str();
+}
+
+void PrintTo(const TBuildSettings& Settings, std::ostream* Os) {
+    *Os << '\n' << SettingsText(Settings);
+}
+
+namespace test {
+
+::testing::AssertionResult SameSettings(const TBuildSettings& Expected,
+                                        const TBuildSettings& Actual) {
+    return SameText(SettingsText(Expected), SettingsText(Actual));
+}
+
+} // namespace test
+} // namespace brelvanto
