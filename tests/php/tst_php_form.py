@@ -13,7 +13,6 @@ into a log that must stay empty, and shows them on the page too (display_errors)
 import base64
 import concurrent.futures
 import datetime
-import email.header
 import html
 import json
 import os
@@ -29,7 +28,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 LIB = os.path.join(os.path.dirname(HERE), "lib")
 sys.path.insert(0, LIB)
 import php_cgi  # noqa: E402
-from php_cgi import TOOLS, php_settings, run  # noqa: E402
+from php_cgi import TOOLS, run  # noqa: E402
+from php_post import post  # noqa: E402
 from read_mail import read_mail  # noqa: E402
 
 FIELDS = ("name", "email", "subject", "message")
@@ -79,97 +79,6 @@ def build(folder, *args, name="contact.php"):
     """Writes a script with brelvanto-build; gives its path and the snippet's lines."""
     path, snippet = php_cgi.build(folder, args, name=name)
     return path, snippet.split("\n")[:-1]
-
-
-class Mail:
-    """One message as mail() handed it to sendmail: the raw header lines, the arguments
-    sendmail got, and the message as a mail client reads it (read_mail)."""
-
-    def __init__(self, path):
-        with open(path[:-len(".eml")] + ".args", encoding="utf-8") as f:
-            self.args = [line for line in f.read().split("\n") if line]
-        with open(path, "rb") as f:
-            self.raw = f.read()
-        head, blank, _ = self.raw.partition(b"\r\n\r\n")
-        if not blank:
-            raise AssertionError(f"no blank line ends the headers: {self.raw!r}")
-        # A lone CR or LF counts as a line break too: mail servers take it as one. A line that
-        # starts with white space continues the header before it.
-        self.header_lines = []
-        for line in re.split(r"\r\n|\r|\n", head.decode("utf-8")):
-            if line[:1] in (" ", "\t") and self.header_lines:
-                self.header_lines[-1] += "\r\n" + line
-            else:
-                self.header_lines.append(line)
-        self.read = read_mail(self.raw)
-        # To holds the operator's address as given, and some tests give odd ones on purpose;
-        # everything else the script writes must read without a fault.
-        defects = [d for d in self.read["defects"] if not d.startswith("To: ")]
-        if defects:
-            raise AssertionError(f"defects {defects} in {self.raw!r}")
-
-    def header_names(self):
-        return [line.partition(":")[0] for line in self.header_lines]
-
-    def header(self, name):
-        """The raw value of the one header called name, folding kept."""
-        values = [l[len(name) + 2:] for l in self.header_lines if l.startswith(name + ": ")]
-        if len(values) != 1:
-            raise AssertionError(f"{len(values)} {name} headers in {self.header_lines}")
-        return values[0]
-
-    def subject(self):
-        return self.read["headers"]["subject"]
-
-    def reply_to(self):
-        """The reply addresses a client offers, as (display name, address) pairs."""
-        pairs = [(a["name"], a["address"]) for a in self.read["replyTo"]]
-        if len(pairs) == 1 and "=?" in self.header("Reply-To"):
-            # policy=default keeps a blank between two adjacent encoded-words of a display
-            # name, where RFC 2047 (6.2) says to drop it, as mail clients do, and makes a tab
-            # a blank. A long name is split over several words, so read it as RFC 2047 says,
-            # and require the same name but for white space from policy=default.
-            raw = re.sub(r"\r\n[ \t]", " ", self.header("Reply-To"))
-            phrase = raw[:raw.rindex("<")]
-            name = str(email.header.make_header(email.header.decode_header(phrase))).strip()
-            if re.sub(r"\s", "", name) != re.sub(r"\s", "", pairs[0][0]):
-                raise AssertionError(f"{name!r} by RFC 2047, {pairs[0][0]!r} by policy=default")
-            pairs = [(name, pairs[0][1])]
-        return pairs
-
-    def body(self):
-        return self.read["body"]
-
-
-class Response(php_cgi.Page):
-    """The answer, with what PHP reported and the mails sent."""
-
-    def __init__(self, cgi_output, log, mails):
-        super().__init__(cgi_output)
-        self.log = log
-        self.mails = mails
-
-
-def post(script, fields=None, sendmail_fails=False, method="POST", body=None, ini=()):
-    """Sends the fields to the script as a browser does, through php-cgi. body gives the raw
-    request body instead (a bot's), ini further PHP settings as NAME=VALUE."""
-    folder = tempfile.mkdtemp(dir=os.path.dirname(script))
-    mails = os.path.join(folder, "mails")
-    os.mkdir(mails)
-    log = os.path.join(folder, "php-errors.log")
-    if body is None:
-        body = urllib.parse.urlencode(list((fields or {}).items()), encoding="utf-8").encode()
-    # Every report goes to the log, and to the page as a site with display_errors on would show
-    # it.
-    settings = php_settings(log, mails, display_errors=True, sendmail_fails=sendmail_fails)
-    for setting in ini:
-        settings += ["-d", setting]
-    output, reports = php_cgi.request(script, settings, body, method)
-    if os.path.exists(log):
-        with open(log, encoding="utf-8") as f:
-            reports += f.read()
-    found = [Mail(os.path.join(mails, m)) for m in sorted(os.listdir(mails)) if m.endswith(".eml")]
-    return Response(output, reports, found)
 
 
 def expected_times(before, after):

@@ -11,8 +11,6 @@ unless a test expects a line there.
 """
 
 import concurrent.futures
-import email
-import email.policy
 import hashlib
 import os
 import re
@@ -29,7 +27,8 @@ import urllib.request
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "lib"))
 import php_cgi  # noqa: E402
-from php_cgi import TIMEOUT, TOOLS, php_settings, run  # noqa: E402
+import php_post  # noqa: E402
+from php_cgi import TIMEOUT, TOOLS, run  # noqa: E402
 
 TRAP = "extra_notes"
 COMPLETE = {
@@ -50,63 +49,18 @@ def build(folder, *args, name="contact.php"):
     return php_cgi.build(folder, ["--to", "owner@example.com", *args], name=name)
 
 
-class Response(php_cgi.Page):
-    """The answer, with what PHP reported and how many mails were sent."""
+class Site(php_post.Site):
+    """A site of its own beside the script, with its own temporary folder, that shows PHP's
+    reports in the log alone, as a site in production does."""
 
-    def __init__(self, cgi_output, log, mails):
-        super().__init__(cgi_output)
-        self.log = log
-        self.mails = mails
-
-
-class Site:
-    """A folder with the script, the captured mails, PHP's log and PHP's temporary folder."""
-
-    def __init__(self, folder, script):
-        self.folder = folder
-        self.script = script
-        self.mails = os.path.join(folder, "mails")
-        self.log = os.path.join(folder, "php-errors.log")
-        self.temp = os.path.join(folder, "temp")
-        os.makedirs(self.mails, exist_ok=True)
-        os.makedirs(self.temp, exist_ok=True)
-
-    def settings(self, temp=None):
-        return [*php_settings(self.log, self.mails, display_errors=False),
-                "-d", "sys_temp_dir=" + (temp or self.temp)]
+    def __init__(self, script):
+        folder = script + ".site"
+        super().__init__(script, folder, os.path.join(folder, "temp"), display_errors=False)
 
     def counts_file(self):
         """Where the script keeps its counts: named after the script's own path."""
         digest = hashlib.sha1(os.path.realpath(self.script).encode()).hexdigest()
         return os.path.join(self.temp, f"brelvanto-{digest}.counts")
-
-    def mail_files(self):
-        return sorted(n for n in os.listdir(self.mails) if n.endswith(".eml"))
-
-    def mail_count(self):
-        return len(self.mail_files())
-
-    def last_mail(self):
-        with open(os.path.join(self.mails, self.mail_files()[-1]), "rb") as f:
-            return email.message_from_binary_file(f, policy=email.policy.default)
-
-    def read_log(self):
-        if not os.path.exists(self.log):
-            return ""
-        with open(self.log, encoding="utf-8") as f:
-            return f.read()
-
-    def post(self, fields, headers=None, remote="127.0.0.1", host="localhost", temp=None,
-             method="POST"):
-        """Posts the fields as a browser does, through php-cgi, with the given request headers
-        (a name such as "Origin" becomes HTTP_ORIGIN)."""
-        before = self.mail_count()
-        body = urllib.parse.urlencode(list(fields.items()), encoding="utf-8").encode("ascii")
-        log_before = self.read_log()
-        output, reports = php_cgi.request(self.script, self.settings(temp), body, method,
-                                          remote, host, headers)
-        log = reports + self.read_log()[len(log_before):]
-        return Response(output, log, self.mail_count() - before)
 
 
 class ProtectionCase(unittest.TestCase):
@@ -119,17 +73,17 @@ class ProtectionCase(unittest.TestCase):
 
     def site(self, *args, name="contact.php"):
         script, _ = build(self.folder, *args, name=name)
-        return Site(os.path.join(self.folder, name + ".site"), script)
+        return Site(script)
 
     def assertSent(self, response, site):
         self.assertEqual(response.log, "", "PHP reported something")
         self.assertEqual(response.status, 200)
         self.assertEqual(response.title(), SENT_TITLE)
-        self.assertEqual(response.mails, 1)
-        mail = site.last_mail()
-        self.assertEqual(mail["To"], "owner@example.com")
-        self.assertEqual(mail["Subject"], "[webform] " + COMPLETE["subject"])
-        self.assertEqual(mail.get_content().count(COMPLETE["message"]), 1)
+        self.assertEqual(len(response.mails), 1)
+        mail = response.mails[0]
+        self.assertEqual(mail.to(), "owner@example.com")
+        self.assertEqual(mail.subject(), "[webform] " + COMPLETE["subject"])
+        self.assertEqual(mail.body().count(COMPLETE["message"]), 1)
 
     def assertRefused(self, response, status, reason):
         self.assertEqual(response.log, "", "PHP reported something")
@@ -137,7 +91,7 @@ class ProtectionCase(unittest.TestCase):
         self.assertEqual(response.title(), ERROR_TITLE)
         self.assertIn(reason, response.page)
         self.assertIn("Email message wasn't sent", response.page)
-        self.assertEqual(response.mails, 0)
+        self.assertEqual(response.mails, [])
 
 
 class Lint(ProtectionCase):
@@ -191,25 +145,25 @@ class BotTrap(ProtectionCase):
                 self.assertEqual(response.status, 200)
                 self.assertEqual(response.title(), SENT_TITLE, "the bot learns nothing")
                 self.assertIn("Email was sucesfully sent to: owner@example.com", response.page)
-                self.assertEqual(response.mails, 1 if sent else 0)
+                self.assertEqual(len(response.mails), 1 if sent else 0)
 
     def test_opening_the_script_is_not_a_post(self):
         site = self.site("--trap")
         response = site.post({}, method="GET")
         self.assertEqual(response.log, "")
         self.assertEqual(response.title(), ERROR_TITLE, "a person who opens the address is told")
-        self.assertEqual(response.mails, 0)
+        self.assertEqual(response.mails, [])
 
     def test_trapped_posts_are_not_counted(self):
         site = self.site("--trap", "--per-hour", "1")
         for _ in range(3):
-            self.assertEqual(site.post(dict(COMPLETE)).mails, 0)
+            self.assertEqual(site.post(dict(COMPLETE)).mails, [])
         self.assertSent(site.post({**COMPLETE, TRAP: ""}), site)
         self.assertRefused(site.post({**COMPLETE, TRAP: ""}), 429, TOO_MANY)
         # Over the limit or not, a bot still gets the confirmation page.
         response = site.post(dict(COMPLETE))
         self.assertEqual((response.status, response.title(), response.mails),
-                         (200, SENT_TITLE, 0))
+                         (200, SENT_TITLE, []))
 
 
 class SameSite(ProtectionCase):
@@ -259,7 +213,7 @@ class SameSite(ProtectionCase):
         site = self.site("--same-site", "--trap")
         response = site.post(dict(COMPLETE), headers={"Origin": "http://evil.test"})
         self.assertEqual((response.status, response.title(), response.mails, response.log),
-                         (200, SENT_TITLE, 0, ""))
+                         (200, SENT_TITLE, [], ""))
         self.assertRefused(site.post({**COMPLETE, TRAP: ""}, headers={"Origin": "http://evil.test"}),
                            403, OTHER_SITE)
         self.assertSent(site.post({**COMPLETE, TRAP: ""}, headers={"Origin": "http://localhost"}), site)
@@ -287,7 +241,7 @@ class HourlyLimit(ProtectionCase):
         site = self.site("--per-hour", "1")
         # The error page for an empty field sends nothing, so it takes nothing of the limit.
         response = site.post({**COMPLETE, "message": ""})
-        self.assertEqual((response.title(), response.mails), (ERROR_TITLE, 0))
+        self.assertEqual((response.title(), response.mails), (ERROR_TITLE, []))
         self.assertSent(site.post(dict(COMPLETE)), site)
         self.assertRefused(site.post(dict(COMPLETE)), 429, TOO_MANY)
 
@@ -335,7 +289,7 @@ class HourlyLimit(ProtectionCase):
                     response = site.post(dict(COMPLETE), temp=temp)
                     self.assertEqual(response.status, 200)
                     self.assertEqual(response.title(), SENT_TITLE)
-                    self.assertEqual(response.mails, 1)
+                    self.assertEqual(len(response.mails), 1)
                     lines = response.log.splitlines()
                     self.assertEqual(len(lines), 1, response.log)
                     self.assertIn("counts file", lines[0])
@@ -346,7 +300,7 @@ class HourlyLimit(ProtectionCase):
         site = self.site("--per-hour", "1")
         os.mkdir(site.counts_file())
         response = site.post(dict(COMPLETE))
-        self.assertEqual((response.title(), response.mails), (SENT_TITLE, 1))
+        self.assertEqual((response.title(), len(response.mails)), (SENT_TITLE, 1))
         self.assertEqual(len(response.log.splitlines()), 1, response.log)
 
 
