@@ -7,7 +7,9 @@
 #include "FormSnippet.h"
 #include "MailScript.h"
 #include "ReceivingCheckCases.h"
+#include "SampleSettings.h"
 #include "ScriptFile.h"
+#include "SettingsText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -45,6 +47,13 @@ QByteArray FileBytes(const QString& Path) {
 QByteArray Bytes(const std::string& Text) {
     return QByteArray::fromStdString(Text);
 }
+
+// Fails the test function naming the first field of the settings that differs.
+#define QVERIFY_SAME_SETTINGS(Actual, Expected)                                                \
+    do {                                                                                       \
+        const ::testing::AssertionResult Same = test::SameSettings(Expected, Actual);          \
+        QVERIFY2(Same, Same.message());                                                        \
+    } while (false)
 
 } // namespace
 
@@ -128,12 +137,8 @@ private slots:
         QCOMPARE(SpinEdit1()->maximum(), 10000);
         QVERIFY(Edit("Edit4")->text().isEmpty());
         QVERIFY(Edit("Edit5")->text().isEmpty());
-        const TBuildSettings Read = F->Form1().ReadBuildSettings();
-        QVERIFY(!Read.BotTrap);
-        QVERIFY(!Read.SameSiteOnly);
-        QCOMPARE(Read.MessagesPerHour, 0);
-        QVERIFY(Read.SenderAddress.empty());
-        QVERIFY(Read.CopyFile.empty());
+        QVERIFY_SAME_SETTINGS(F->Form1().ReadBuildSettings(),
+                              test::SingleAddressSettings("you@example.com"));
         // The script is assembled in the generator's own buffer; no hidden control holds it.
         QVERIFY(W().findChild<QWidget*>(QStringLiteral("Memo2")) == nullptr);
     }
@@ -369,30 +374,21 @@ private slots:
         Edit("Edit3")->setText(QStringLiteral(" [shop] "));
         Click(Check(1));
         Click(Check(3));
-        const TBuildSettings Settings = F->Form1().ReadBuildSettings();
-        QCOMPARE(Settings.RecipientMode, TRecipientMode::rmChoiceOfAddresses);
-        QCOMPARE(Settings.SingleAddress, std::string("you@example.com"));
-        QCOMPARE(Settings.Recipients.size(), size_t(2));
-        QCOMPARE(Settings.Recipients[0].Name, std::string("Sales"));
-        QCOMPARE(Settings.Recipients[0].Address, std::string("sales@example.com"));
-        QCOMPARE(Settings.Recipients[1].Name, std::string(" Help desk "));
-        QCOMPARE(Settings.Recipients[1].Address, std::string("help@example.com "));
-        QVERIFY(!Settings.RequireName);
-        QVERIFY(Settings.RequireEmail);
-        QVERIFY(!Settings.RequireSubject);
-        QVERIFY(Settings.RequireMessage);
-        QCOMPARE(Settings.SubjectPrefix, std::string(" [shop] "));
-        QVERIFY(!Settings.BotTrap);
+        TBuildSettings Expected = test::ChoiceSettings(
+            {{"Sales", "sales@example.com"}, {" Help desk ", "help@example.com "}},
+            test::kEmail | test::kMessage, " [shop] ");
+        Expected.SingleAddress = "you@example.com";
+        QVERIFY_SAME_SETTINGS(F->Form1().ReadBuildSettings(), Expected);
 
         // The "Protection" tab's controls, as they stand; the fields are not trimmed.
         SetProtections();
         Edit("Edit4")->setText(QStringLiteral(" forms@example.com"));
-        const TBuildSettings Protected = F->Form1().ReadBuildSettings();
-        QVERIFY(Protected.BotTrap);
-        QVERIFY(Protected.SameSiteOnly);
-        QCOMPARE(Protected.MessagesPerHour, 12);
-        QCOMPARE(Protected.SenderAddress, std::string(" forms@example.com"));
-        QCOMPARE(Protected.CopyFile, std::string("../private/messages.log"));
+        Expected.BotTrap = true;
+        Expected.SameSiteOnly = true;
+        Expected.MessagesPerHour = 12;
+        Expected.SenderAddress = " forms@example.com";
+        Expected.CopyFile = "../private/messages.log";
+        QVERIFY_SAME_SETTINGS(F->Form1().ReadBuildSettings(), Expected);
         SpinEdit1()->setValue(10000);
         QCOMPARE(F->Form1().ReadBuildSettings().MessagesPerHour, 10000);
         // Typing past the range is held at its end.
