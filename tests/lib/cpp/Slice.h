@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BuildSettings.h"
+#include "TextLines.h"
 
 #include <algorithm>
 #include <cstddef>
