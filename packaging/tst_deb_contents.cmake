@@ -43,14 +43,19 @@ if(control MATCHES "\nDepends: ([^\n]*)")
   set(depends "${CMAKE_MATCH_1}")
   # Versioned entries come from dpkg-shlibdeps, which reads the programs' libraries;
   # qt6-qpa-plugins is named by hand since Qt loads it at run time.
+  # libgmime and libqt6network6 are what a tried form's mail and server need.
   foreach(dependency "libc6 \\(>= " "libstdc\\+\\+6 \\(>= " "libqt6core6 \\(>= "
-                     "libqt6widgets6 \\(>= " "qt6-qpa-plugins")
+                     "libqt6widgets6 \\(>= " "libqt6network6 \\(>= " "libgmime-3.0-0 \\(>= "
+                     "qt6-qpa-plugins")
     if(NOT depends MATCHES "(^|, )${dependency}")
       list(APPEND problems "Depends lacks /${dependency}/: ${depends}")
     endif()
   endforeach()
 else()
   list(APPEND problems "no Depends field")
+endif()
+if(NOT control MATCHES "\nRecommends: php-cli(\n|$)")
+  list(APPEND problems "Recommends is not php-cli")
 endif()
 string(REGEX MATCHALL "\n [^\n]*" description_lines "${control}")
 foreach(line IN LISTS description_lines)

@@ -136,6 +136,7 @@ void TForm1::SetMailCatcher(const TMailCatcher& Catcher) {
 void TForm1::SpeedButton2Click() {
     // A new build ends the trial of the last one: the form tried is always the one built.
     if (TrialWindow_) {
+        TrialWindow_->Stop();
         TrialWindow_->close();
     }
     Built_.reset();
