@@ -34,10 +34,16 @@ std::string Describe(const TCommandLine& Command) {
          << "SameSiteOnly " << S.SameSiteOnly << '\n'
          << "SenderAddress [" << S.SenderAddress << "]\n"
          << "CopyFile [" << S.CopyFile << "]\n"
+         << "AccessibleForm " << S.AccessibleForm << '\n'
          << "ScriptPath [" << Command.ScriptPath << "]\n"
          << "SnippetPath " << (Command.SnippetPath ? "[" + *Command.SnippetPath + "]" : "none")
          << '\n';
     return Text.str();
+}
+
+TBuildSettings Accessible(TBuildSettings Settings) {
+    Settings.AccessibleForm = true;
+    return Settings;
 }
 
 TCommandLine Command(TBuildSettings Settings, std::string ScriptPath = "contact.php",
@@ -112,6 +118,9 @@ INSTANTIATE_TEST_SUITE_P(
         TParseCase{"--require a field twice",
                    {"--to", "a@example.com", "--require", "subject,subject", "contact.php"},
                    Command(SingleAddressSettings("a@example.com", kSubject))},
+        TParseCase{"--accessible",
+                   {"--accessible", "--to", "a@example.com", "contact.php"},
+                   Command(Accessible(SingleAddressSettings("a@example.com")))},
         // Refused afterwards by the build's own check, as the windows would refuse it.
         TParseCase{"--require nothing",
                    {"--to", "a@example.com", "--require", "", "contact.php"},
