@@ -93,11 +93,29 @@ std::string OptionLine(const TRecipient& R, TFormUse Use, bool First) {
 
 } // namespace
 
-void AppendAccessibleStyle(TTextLines& L) {
+void AppendAccessibleStyle(TTextLines& L, bool WholePage) {
     // Text #1a1a1a on white is 17:1; borders #6b6b6b are 5.3:1 and the focus ring #1d4ed8 is
     // 6.7:1 against white, above the 4.5:1 and 3:1 that WCAG AA asks. Controls are 44 pixels
     // high and as wide as the form, which is never wider than the screen.
     L.push_back("<style>");
+    if (WholePage) {
+        L.push_back("body { margin: 0; background: #ffffff; color: #1a1a1a; font: 1rem/1.5 "
+                    "system-ui, -apple-system, \"Segoe UI\", Roboto, Arial, sans-serif; }");
+        L.push_back("main { max-width: 40rem; margin: 0 auto; padding: 1.5rem 1rem 3rem; "
+                    "overflow-wrap: anywhere; }");
+        L.push_back("h1 { margin: 0.5rem 0 1rem; font-size: 1.75rem; line-height: 1.25; }");
+        L.push_back("h2 { margin: 1.5rem 0 0.5rem; font-size: 1.25rem; line-height: 1.3; }");
+        L.push_back("a { color: #1d4ed8; }");
+        L.push_back("a:focus-visible, section:focus-visible { outline: 3px solid #1d4ed8; "
+                    "outline-offset: 2px; }");
+        L.push_back("#problems { margin: 1rem 0 1.5rem; padding: 1rem 1.25rem; "
+                    "border: 4px solid #b3261e; }");
+        L.push_back("#problems h2 { margin-top: 0; }");
+        L.push_back("#problems ul { margin: 0; padding-left: 1.25rem; }");
+        L.push_back("#problems li { margin: 0.25rem 0; }");
+        L.push_back("#problems a { display: inline-block; padding: 0.125rem 0; color: #b3261e; "
+                    "font-weight: 600; }");
+    }
     L.push_back(".contact-form { box-sizing: border-box; max-width: 36rem; margin: 0 0 1.5rem; "
                 "padding: 0; background: #ffffff; color: #1a1a1a; font: 1rem/1.5 system-ui, "
                 "-apple-system, \"Segoe UI\", Roboto, Arial, sans-serif; }");

@@ -13,8 +13,9 @@ namespace brelvanto {
 // The class that scopes every rule of the style; the form, and the script's pages, carry it.
 inline constexpr const char* kAccessibleFormClass = "contact-form";
 
-// The <style> element, from its opening to its closing tag.
-void AppendAccessibleStyle(TTextLines& L);
+// The <style> element, from its opening to its closing tag. The script's own pages add the
+// rules of the page around the form: its width, headings and the summary of problems.
+void AppendAccessibleStyle(TTextLines& L, bool WholePage = false);
 
 // Where the form's lines are used. In the snippet the fields start empty and the form posts to
 // the script named FileName. In the script's error page the form posts back to the script
