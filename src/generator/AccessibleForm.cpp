@@ -111,7 +111,7 @@ void AppendAccessibleStyle(TTextLines& L, bool WholePage) {
         L.push_back("#problems { margin: 1rem 0 1.5rem; padding: 1rem 1.25rem; "
                     "border: 4px solid #b3261e; }");
         L.push_back("#problems h2 { margin-top: 0; }");
-        L.push_back("#problems ul { margin: 0; padding-left: 1.25rem; }");
+        L.push_back("#problems ul { margin: 0; padding: 0; list-style: none; }");
         L.push_back("#problems li { margin: 0.25rem 0; }");
         L.push_back("#problems a { display: inline-block; padding: 0.125rem 0; color: #b3261e; "
                     "font-weight: 600; }");

@@ -190,7 +190,7 @@ a { color: #1d4ed8; }
 a:focus-visible, section:focus-visible { outline: 3px solid #1d4ed8; outline-offset: 2px; }
 #problems { margin: 1rem 0 1.5rem; padding: 1rem 1.25rem; border: 4px solid #b3261e; }
 #problems h2 { margin-top: 0; }
-#problems ul { margin: 0; padding-left: 1.25rem; }
+#problems ul { margin: 0; padding: 0; list-style: none; }
 #problems li { margin: 0.25rem 0; }
 #problems a { display: inline-block; padding: 0.125rem 0; color: #b3261e; font-weight: 600; }
 .contact-form { box-sizing: border-box; max-width: 36rem; margin: 0 0 1.5rem; padding: 0; background: #ffffff; color: #1a1a1a; font: 1rem/1.5 system-ui, -apple-system, "Segoe UI", Roboto, Arial, sans-serif; }
@@ -295,7 +295,7 @@ a { color: #1d4ed8; }
 a:focus-visible, section:focus-visible { outline: 3px solid #1d4ed8; outline-offset: 2px; }
 #problems { margin: 1rem 0 1.5rem; padding: 1rem 1.25rem; border: 4px solid #b3261e; }
 #problems h2 { margin-top: 0; }
-#problems ul { margin: 0; padding-left: 1.25rem; }
+#problems ul { margin: 0; padding: 0; list-style: none; }
 #problems li { margin: 0.25rem 0; }
 #problems a { display: inline-block; padding: 0.125rem 0; color: #b3261e; font-weight: 600; }
 .contact-form { box-sizing: border-box; max-width: 36rem; margin: 0 0 1.5rem; padding: 0; background: #ffffff; color: #1a1a1a; font: 1rem/1.5 system-ui, -apple-system, "Segoe UI", Roboto, Arial, sans-serif; }
