@@ -141,6 +141,9 @@ std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv, 
                    "Keep a copy of every message in PATH on the server, written before it is "
                    "sent")
         ->type_name("PATH");
+    App.add_flag("--accessible", S.AccessibleForm,
+                 "Write the accessible, modern form and pages: labelled fields, phone-sized "
+                 "layout, errors shown beside the fields");
     App.add_flag("--try", Result.Try,
                  "Serve the form on this computer (127.0.0.1) with PHP's built-in server until "
                  "Ctrl-C, printing the page's address and every mail it would send, caught "

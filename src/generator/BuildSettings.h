@@ -35,6 +35,9 @@ struct TBuildSettings {
     // Delivery; empty leaves the script unchanged.
     std::string SenderAddress; // From: and the envelope sender (-f) of every mail
     std::string CopyFile;      // on the server: every message is appended here before sending
+
+    // The accessible, modern form and pages instead of the classic ones.
+    bool AccessibleForm = false;
 };
 
 // Every value of the settings lands on one line of the script or the snippet, inside a PHP

@@ -1,5 +1,6 @@
 #include "ErrorPage.h"
 
+#include "AccessiblePages.h"
 #include "BuildSettings.h"
 
 #include <string>
@@ -68,6 +69,10 @@ void AppendFieldProblems(TTextLines& L, const TBuildSettings& S) {
     L.push_back("\t\t\t?>");
 }
 
+// The accessible pages' title and heading whenever no message was sent.
+constexpr const char* kNotSentTitle = "Error: your message was not sent";
+constexpr const char* kNotSentHeading = "Your message was not sent";
+
 } // namespace
 
 bool HasRefusalPage(const TBuildSettings& S) {
@@ -82,27 +87,43 @@ void AppendErrorPageFunction(TTextLines& L, const TBuildSettings& S) {
     L.push_back("// visitor meets one page whatever went wrong. $reasons prints what it was.");
     L.push_back("function error_page($reasons) {");
     L.push_back("?>");
-    AppendErrorPageTop(L);
+    if (S.AccessibleForm) {
+        AppendAccessiblePageTop(L, kNotSentTitle, kNotSentHeading);
+    } else {
+        AppendErrorPageTop(L);
+    }
     L.push_back("<?php");
     L.push_back("    $reasons();");
     L.push_back("?>");
-    AppendErrorPageBottom(L);
+    if (S.AccessibleForm) {
+        AppendAccessiblePageBottom(L);
+    } else {
+        AppendErrorPageBottom(L);
+    }
     L.push_back("<?php");
     L.push_back("}");
 }
 
-void AppendRefusal(TTextLines& L, const char* Status, const char* Reason, const char* Advice) {
-    L.push_back(std::string("    http_response_code(") + Status + ");");
+void AppendRefusal(TTextLines& L, const TBuildSettings& S, const TRefusal& R) {
+    L.push_back(std::string("    http_response_code(") + R.Status + ");");
     L.push_back("    error_page(function () {");
     L.push_back("?>");
-    L.push_back(std::string("\t\t\t" R"html(<font color="#FF0000">)html") + Reason + "</font><br>");
-    L.push_back(std::string("\t\t\t") + Advice);
+    if (S.AccessibleForm) {
+        AppendAccessibleRefusal(L, R.WhatHappened, R.WhatToDo);
+    } else {
+        L.push_back(std::string("\t\t\t" R"html(<font color="#FF0000">)html") + R.Reason + "</font><br>");
+        L.push_back(std::string("\t\t\t") + R.Advice);
+    }
     L.push_back("<?php");
     L.push_back("    });");
     L.push_back("    exit;");
 }
 
-void AppendConfirmationPage(TTextLines& L) {
+void AppendConfirmationPage(TTextLines& L, const TBuildSettings& S) {
+    if (S.AccessibleForm) {
+        AppendAccessibleConfirmationPage(L, S);
+        return;
+    }
     L.push_back("?>");
     L.push_back("");
     L.push_back("<html>");
@@ -136,10 +157,20 @@ void AppendConfirmationPage(TTextLines& L) {
 void AppendMissingFieldsPage(TTextLines& L, const TBuildSettings& S) {
     L.push_back("<?php");
     L.push_back("} else {");
+    if (S.AccessibleForm) {
+        AppendAccessibleProblems(L, S);
+    }
     if (HasRefusalPage(S)) {
-        L.push_back("    error_page(function () use ($name, $email, $subject1, $message, $too_long) {");
+        const bool Choice = S.RecipientMode == TRecipientMode::rmChoiceOfAddresses;
+        L.push_back(!S.AccessibleForm ? "    error_page(function () use ($name, $email, $subject1, $message, $too_long) {"
+                    : Choice ? "    error_page(function () use ($name, $email, $subject1, $message, $problems, $sendto) {"
+                             : "    error_page(function () use ($name, $email, $subject1, $message, $problems) {");
         L.push_back("?>");
-        AppendFieldProblems(L, S);
+        if (S.AccessibleForm) {
+            AppendAccessibleFieldProblems(L, S);
+        } else {
+            AppendFieldProblems(L, S);
+        }
         L.push_back("<?php");
         L.push_back("    });");
         L.push_back("}");
@@ -147,10 +178,17 @@ void AppendMissingFieldsPage(TTextLines& L, const TBuildSettings& S) {
         return;
     }
     L.push_back("?>");
-    L.push_back("");
-    AppendErrorPageTop(L);
-    AppendFieldProblems(L, S);
-    AppendErrorPageBottom(L);
+    if (S.AccessibleForm) {
+        // Nothing before the doctype.
+        AppendAccessiblePageTop(L, kNotSentTitle, kNotSentHeading);
+        AppendAccessibleFieldProblems(L, S);
+        AppendAccessiblePageBottom(L);
+    } else {
+        L.push_back("");
+        AppendErrorPageTop(L);
+        AppendFieldProblems(L, S);
+        AppendErrorPageBottom(L);
+    }
     L.push_back("");
     L.push_back("<?php");
     L.push_back("}");

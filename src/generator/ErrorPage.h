@@ -17,12 +17,22 @@ bool HasRefusalPage(const TBuildSettings& S);
 // $reasons prints; nothing when no refusal page is on.
 void AppendErrorPageFunction(TTextLines& L, const TBuildSettings& S);
 
-// A refusal inside the script's PHP code: the status, the error page with the reason in red and
-// the advice under it, and the end of the script. Needs the error page function.
-void AppendRefusal(TTextLines& L, const char* Status, const char* Reason, const char* Advice);
+// A refusal of the protections, in both styles: the classic page's reason (in red) and advice,
+// and the accessible page's plain words on what happened and what to do instead.
+struct TRefusal {
+    const char* Status;
+    const char* Reason;
+    const char* Advice;
+    const char* WhatHappened;
+    const char* WhatToDo;
+};
+
+// A refusal inside the script's PHP code: the status, the error page with the refusal's words,
+// and the end of the script. Needs the error page function.
+void AppendRefusal(TTextLines& L, const TBuildSettings& S, const TRefusal& R);
 
 // From the end of the sending branch's PHP code to the end of the confirmation page.
-void AppendConfirmationPage(TTextLines& L);
+void AppendConfirmationPage(TTextLines& L, const TBuildSettings& S);
 
 // The "else" of the sending branch: the error page naming the fields that are wrong, and the
 // end of the script.

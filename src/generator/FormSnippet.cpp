@@ -1,5 +1,6 @@
 #include "FormSnippet.h"
 
+#include "AccessibleForm.h"
 #include "Escaping.h"
 #include "Protection.h"
 
@@ -13,6 +14,9 @@ std::string ScriptFileName(const std::string& ScriptPath) {
 }
 
 TTextLines BuildFormSnippet(const TBuildSettings& S, const std::string& FileName) {
+    if (S.AccessibleForm) {
+        return BuildAccessibleFormSnippet(S, FileName);
+    }
     const bool Choice = S.RecipientMode == TRecipientMode::rmChoiceOfAddresses;
     TTextLines L;
     L.reserve(20 + (Choice ? S.Recipients.size() : 0));

@@ -4,19 +4,12 @@
 #include "Delivery.h"
 #include "ErrorPage.h"
 #include "Escaping.h"
+#include "FieldCaps.h"
 #include "Protection.h"
 
 namespace brelvanto {
 
 namespace {
-
-// The longest value of each field that the script accepts, in characters. No honest visitor
-// comes near them; beyond them mail servers refuse the headers, or a single message floods the
-// owner's mailbox. README lists them.
-constexpr int kNameCap = 200;
-constexpr int kEmailCap = 254; // the longest address SMTP can carry
-constexpr int kSubjectCap = 300;
-constexpr int kMessageCap = 50000;
 
 // The test that decides between sending and the error page, the same test the error page
 // names the fields by: a required field must hold something other than white space, and a
@@ -48,7 +41,8 @@ void AppendCap(TTextLines& L, const char* Variable, int Cap, const char* What) {
 }
 
 // The recipient lines are assembled in one string each: a list can hold thousands of them.
-// A script that keeps copies also notes which recipient was chosen, by the entry's name.
+// A script that keeps copies, or names the recipient on its confirmation page, also notes which
+// recipient was chosen, by the entry's name.
 std::string AddressLine(const std::string& Address, const char* Indent,
                         const std::string* KeptName = nullptr) {
     std::string Line;
@@ -224,17 +218,21 @@ void AppendRecipient(TTextLines& L, const TBuildSettings& S) {
     if (Keep) {
         L.push_back("// The kept copy names the recipient too, by the entry's name.");
     }
+    if (S.AccessibleForm) {
+        L.push_back("// The confirmation page names the recipient, by the entry's name, never by its address.");
+    }
+    const bool Named = Keep || S.AccessibleForm;
     L.push_back("$sendto=posted_text('sendto');");
     L.push_back("switch (true)");
     L.push_back("{");
     for (const TRecipient& R : S.Recipients) {
         L.push_back(CaseLine(R.Name));
-        L.push_back(AddressLine(R.Address, "  ", Keep ? &R.Name : nullptr));
+        L.push_back(AddressLine(R.Address, "  ", Named ? &R.Name : nullptr));
         L.push_back("  break;");
     }
     L.push_back("default:");
     const TRecipient& First = S.Recipients.front();
-    L.push_back(AddressLine(First.Address, "  ", Keep ? &First.Name : nullptr));
+    L.push_back(AddressLine(First.Address, "  ", Named ? &First.Name : nullptr));
     L.push_back("}");
     L.push_back(" ");
 }
@@ -290,7 +288,7 @@ TTextLines BuildMailScript(const TBuildSettings& S) {
     AppendRecipient(L, S);
     AppendMailText(L, S);
     AppendSend(L, S);
-    AppendConfirmationPage(L);
+    AppendConfirmationPage(L, S);
     AppendMissingFieldsPage(L, S); // "} else {", the error page, and the branch closes
     return L;
 }

@@ -116,8 +116,13 @@ void AppendSameSiteCheck(TTextLines& L, const TBuildSettings& S) {
     L.push_back("// Only posts from this site's own pages: a page elsewhere cannot send the form from a");
     L.push_back("// visitor's browser.");
     L.push_back(S.BotTrap ? "if (!$trapped && from_other_site()) {" : "if (from_other_site()) {");
-    AppendRefusal(L, "403", "This form only takes messages sent from its own web site.",
-                  "Please send your message from the contact page of this site.");
+    AppendRefusal(L, S,
+                  {"403", "This form only takes messages sent from its own web site.",
+                   "Please send your message from the contact page of this site.",
+                   "This form takes messages only from its own web site, and yours came from a "
+                   "page somewhere else.",
+                   "Please open the contact page of this web site and send your message from "
+                   "there."});
     L.push_back("}");
 }
 
@@ -130,8 +135,12 @@ void AppendFloodLimit(TTextLines& L, const TBuildSettings& S) {
                           : "// The hourly limit for the visitor's address.");
     L.push_back(S.BotTrap ? "if (!$trapped && " + Call + ") {" : "if (" + Call + ") {");
     L.push_back("    header('Retry-After: ' . $retry_after);");
-    AppendRefusal(L, "429", "Too many messages came from your address in the last hour.",
-                  "Please try again later.");
+    AppendRefusal(L, S,
+                  {"429", "Too many messages came from your address in the last hour.",
+                   "Please try again later.",
+                   "This form takes only a few messages an hour from one network address, and "
+                   "that many have come from yours.",
+                   "Please wait an hour, then send your message again."});
     L.push_back("}");
 }
 

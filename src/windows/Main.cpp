@@ -33,7 +33,7 @@ TForm1::TForm1(TDialogs& Dialogs)
     Ui_->SpeedButton6->setFont(BoldFont(kWindowFontPixels));
     for (QWidget* Widget : std::initializer_list<QWidget*>{
              Ui_->RadioButton1, Ui_->RadioButton2, Ui_->CheckBox1, Ui_->CheckBox2, Ui_->CheckBox3,
-             Ui_->CheckBox4, Ui_->Label4, Ui_->CheckBox5, Ui_->CheckBox6, Ui_->Label9, Ui_->Label11,
+             Ui_->CheckBox4, Ui_->Label4, Ui_->CheckBox5, Ui_->CheckBox6, Ui_->CheckBox7, Ui_->Label9, Ui_->Label11,
              Ui_->Label12}) {
         SetNavyText(*Widget);
     }
@@ -114,6 +114,7 @@ TBuildSettings TForm1::ReadBuildSettings() const {
     Settings.MessagesPerHour = Ui_->SpinEdit1->value();
     Settings.SenderAddress = Ui_->Edit4->text().toStdString();
     Settings.CopyFile = Ui_->Edit5->text().toStdString();
+    Settings.AccessibleForm = Ui_->CheckBox7->isChecked();
     return Settings;
 }
 
@@ -192,6 +193,7 @@ void TForm1::ShowStartValues() {
     Ui_->SpinEdit1->setValue(Defaults.MessagesPerHour);
     Ui_->Edit4->setText(QString::fromStdString(Defaults.SenderAddress));
     Ui_->Edit5->setText(QString::fromStdString(Defaults.CopyFile));
+    Ui_->CheckBox7->setChecked(Defaults.AccessibleForm);
 }
 
 void TForm1::SpeedButton4Click() {

@@ -24,6 +24,11 @@ std::string Describe(const TCommandLine& Command) {
            "\n";
 }
 
+TBuildSettings Accessible(TBuildSettings Settings) {
+    Settings.AccessibleForm = true;
+    return Settings;
+}
+
 TCommandLine Command(TBuildSettings Settings, std::string ScriptPath = "contact.php",
                      std::optional<std::string> SnippetPath = std::nullopt) {
     return {std::move(Settings), std::move(ScriptPath), std::move(SnippetPath)};
@@ -96,6 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
         TParseCase{"--require a field twice",
                    {"--to", "a@example.com", "--require", "subject,subject", "contact.php"},
                    Command(SingleAddressSettings("a@example.com", kSubject))},
+        TParseCase{"--accessible",
+                   {"--accessible", "--to", "a@example.com", "contact.php"},
+                   Command(Accessible(SingleAddressSettings("a@example.com")))},
         // Refused afterwards by the build's own check, as the windows would refuse it.
         TParseCase{"--require nothing",
                    {"--to", "a@example.com", "--require", "", "contact.php"},

@@ -79,6 +79,7 @@ class TestMainWindow : public QObject {
         Tabs()->setCurrentIndex(2);
         Click(Check(5));
         Click(Check(6));
+        Click(Check(7));
         SpinEdit1()->setValue(12);
         Edit("Edit4")->setText(QStringLiteral("forms@example.com"));
         Edit("Edit5")->setText(QStringLiteral("../private/messages.log"));
@@ -132,6 +133,7 @@ private slots:
         // touched gives the plain script and snippet.
         QVERIFY(!Check(5)->isChecked());
         QVERIFY(!Check(6)->isChecked());
+        QVERIFY(!Check(7)->isChecked());
         QCOMPARE(SpinEdit1()->value(), 0);
         QCOMPARE(SpinEdit1()->minimum(), 0);
         QCOMPARE(SpinEdit1()->maximum(), 10000);
@@ -214,7 +216,7 @@ private slots:
         QTest::addColumn<QString>("Name");
         for (const char* Name :
              {"RadioButton1", "RadioButton2", "CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4",
-              "Label4", "CheckBox5", "CheckBox6", "Label9", "Label11", "Label12"}) {
+              "Label4", "CheckBox5", "CheckBox6", "CheckBox7", "Label9", "Label11", "Label12"}) {
             QTest::newRow(Name) << QString::fromLatin1(Name);
         }
     }
@@ -236,7 +238,7 @@ private slots:
         Tabs()->setCurrentIndex(2);
         QWidget* Page = Tabs()->widget(2);
         const auto Groups = Page->findChildren<QGroupBox*>();
-        QCOMPARE(Groups.size(), qsizetype(3));
+        QCOMPARE(Groups.size(), qsizetype(4));
         for (QGroupBox* Group : Groups) {
             QVERIFY2(QRect(QPoint(0, 0), QSize(385, 389)).contains(Group->geometry()),
                      qPrintable(Group->objectName()));
@@ -245,7 +247,7 @@ private slots:
                          qPrintable(Child->objectName()));
             }
         }
-        for (QCheckBox* Box : {Check(5), Check(6)}) {
+        for (QCheckBox* Box : {Check(5), Check(6), Check(7)}) {
             QVERIFY2(Box->sizeHint().width() <= Box->width(), qPrintable(Box->objectName()));
         }
         for (QLabel* Label : Page->findChildren<QLabel*>()) {
@@ -310,6 +312,9 @@ private slots:
         Row("Label13", "Every message is kept there before it is sent, so none is lost when mail "
                        "fails. Choose a file outside the web root, where no visitor can fetch "
                        "it.");
+        Row("GroupBox9", "Form style");
+        Row("CheckBox7", "Accessible, modern form");
+        Row("Label14", "Labelled fields, fits phones, errors shown beside each field.");
     }
     void captions() {
         QFETCH(QString, Name);
@@ -388,6 +393,7 @@ private slots:
         Expected.MessagesPerHour = 12;
         Expected.SenderAddress = " forms@example.com";
         Expected.CopyFile = "../private/messages.log";
+        Expected.AccessibleForm = true;
         QVERIFY_SAME_SETTINGS(F->Form1().ReadBuildSettings(), Expected);
         SpinEdit1()->setValue(10000);
         QCOMPARE(F->Form1().ReadBuildSettings().MessagesPerHour, 10000);
@@ -454,6 +460,7 @@ private slots:
         QCOMPARE(Edit("Edit3")->text(), QStringLiteral("[webform]"));
         QVERIFY(!Check(5)->isChecked());
         QVERIFY(!Check(6)->isChecked());
+        QVERIFY(!Check(7)->isChecked());
         QCOMPARE(SpinEdit1()->value(), 0);
         QVERIFY(Edit("Edit4")->text().isEmpty());
         QVERIFY(Edit("Edit5")->text().isEmpty());
@@ -588,7 +595,7 @@ private slots:
     // exactly those settings, and ends on "Form code" as every successful build does.
     void buildWithProtection_data() {
         QTest::addColumn<QString>("Setting");
-        for (const char* Setting : {"trap", "same-site", "per-hour", "sender", "copy", "all"}) {
+        for (const char* Setting : {"trap", "same-site", "per-hour", "sender", "copy", "accessible", "all"}) {
             QTest::newRow(Setting) << QString::fromLatin1(Setting);
         }
     }
@@ -618,12 +625,17 @@ private slots:
             Edit("Edit5")->setText(QStringLiteral("/var/lib/site/messages.log"));
             Expected.CopyFile = "/var/lib/site/messages.log";
         }
+        if (All || Setting == QStringLiteral("accessible")) {
+            Click(Check(7));
+            Expected.AccessibleForm = true;
+        }
         const TBuildSettings Read = F->Form1().ReadBuildSettings();
         QCOMPARE(Read.BotTrap, Expected.BotTrap);
         QCOMPARE(Read.SameSiteOnly, Expected.SameSiteOnly);
         QCOMPARE(Read.MessagesPerHour, Expected.MessagesPerHour);
         QCOMPARE(Read.SenderAddress, Expected.SenderAddress);
         QCOMPARE(Read.CopyFile, Expected.CopyFile);
+        QCOMPARE(Read.AccessibleForm, Expected.AccessibleForm);
         const QString Chosen = F->PathInFolder(QStringLiteral("contact.php"));
         F->Dialogs.SaveFileAnswers.push_back(Chosen);
         Build();

@@ -11,7 +11,7 @@ std::string SettingsText(const TBuildSettings& Settings) {
     // error here, which is the reminder to show it below.
     const auto& [RecipientMode, SingleAddress, Recipients, RequireName, RequireEmail,
                  RequireSubject, RequireMessage, SubjectPrefix, BotTrap, MessagesPerHour,
-                 SameSiteOnly, SenderAddress, CopyFile] = Settings;
+                 SameSiteOnly, SenderAddress, CopyFile, AccessibleForm] = Settings;
     std::ostringstream Text;
     Text << std::boolalpha << "RecipientMode "
          << (RecipientMode == TRecipientMode::rmSingleAddress ? "single" : "choice") << '\n'
@@ -28,7 +28,8 @@ std::string SettingsText(const TBuildSettings& Settings) {
          << "MessagesPerHour " << MessagesPerHour << '\n'
          << "SameSiteOnly " << SameSiteOnly << '\n'
          << "SenderAddress [" << SenderAddress << "]\n"
-         << "CopyFile [" << CopyFile << "]\n";
+         << "CopyFile [" << CopyFile << "]\n"
+         << "AccessibleForm " << AccessibleForm << '\n';
     return Text.str();
 }
 

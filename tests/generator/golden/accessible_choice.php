@@ -1,0 +1,363 @@
+<?php
+// The mail handler of a web site's contact form, written by Brelvanto from the settings
+// of the form: where mail goes, which fields must be filled, the subject prefix and the
+// protections. Change those in Brelvanto (or in brelvanto-build's options) and build
+// again rather than edit this file: a new build replaces all of it.
+// A posted field as text. A field that is missing or is not a string (a bot's name[]=)
+// reads as empty; bytes that are not UTF-8 become U+FFFD; control characters other than
+// tab, CR and LF are dropped.
+function posted_text($field) {
+    if (!isset($_POST[$field]) || !is_string($_POST[$field])) {
+        return "";
+    }
+    $text = $_POST[$field];
+    // The u flag makes preg_match fail on text that is not UTF-8. The expression then keeps
+    // each run of well-formed characters and turns every other byte into U+FFFD.
+    if (preg_match('//u', $text) !== 1) {
+        $text = (string) preg_replace_callback(
+            '/(?:[\x00-\x7F]|[\xC2-\xDF][\x80-\xBF]|\xE0[\xA0-\xBF][\x80-\xBF]|[\xE1-\xEC\xEE\xEF][\x80-\xBF]{2}|\xED[\x80-\x9F][\x80-\xBF]|\xF0[\x90-\xBF][\x80-\xBF]{2}|[\xF1-\xF3][\x80-\xBF]{3}|\xF4[\x80-\x8F][\x80-\xBF]{2}){1,50}+|[\x80-\xFF]/',
+            function ($m) {
+                return ((strlen($m[0]) == 1 && ord($m[0]) > 127) ? "\u{FFFD}" : $m[0]);
+            },
+            $text
+        );
+    }
+    return (string) preg_replace('/[\x00-\x08\x0B\x0C\x0E-\x1F\x7F]|\xC2[\x80-\x9F]/', "", $text);
+}
+// A required field is filled when it holds more than white space; "0" is filled.
+function filled($text) {
+    return (preg_match('/\S/u', $text) === 1);
+}
+// The length in characters: UTF-8 bytes 80 to BF continue a character and every other
+// byte starts one, so count_chars counts them without mbstring.
+function characters($text) {
+    return (strlen($text) - array_sum(array_slice(count_chars($text), 128, 64)));
+}
+// One plain address, as PHP's own filter takes it.
+function is_address($text) {
+    return (filter_var($text, FILTER_VALIDATE_EMAIL) !== false);
+}
+// A header's text: plain printable ASCII stays as it is; anything else becomes RFC 2047
+// encoded-words of at most 75 characters, cut between characters, on lines of at most
+// 76. $used is what the header's name takes of the first line. A word of n bytes takes
+// 12 + 4 * ceil(n / 3) characters: "=?UTF-8?B?", "?=" and the base64. "=?" is encoded
+// too, so that a visitor's text never reads as an encoded-word of its own.
+function header_text($text, $used) {
+    if (preg_match('/^[\x20-\x7E]*$/', $text) === 1 && strpos($text, "=?") === false) {
+        return $text;
+    }
+    $words = array();
+    $word = "";
+    $room = 76 - $used;
+    preg_match_all('/./su', $text, $characters);
+    foreach ($characters[0] as $character) {
+        if ($word !== "" && (12 + 4 * ceil((strlen($word) + strlen($character)) / 3)) > $room) {
+            $words[] = "=?UTF-8?B?" . base64_encode($word) . "?=";
+            $word = "";
+            $room = 75;
+        }
+        $word .= $character;
+    }
+    $words[] = "=?UTF-8?B?" . base64_encode($word) . "?=";
+    return implode("\r\n ", $words);
+}
+// The Reply-To header for the visitor, only when the email is one address. The name can
+// never add or change an address: it goes as plain words, else as a quoted-string, else
+// as encoded-words on a line of their own.
+function reply_to($name, $address) {
+    if (!is_address($address)) {
+        return "";
+    }
+    if ($name === "") {
+        return "Reply-To: <$address>\r\n";
+    }
+    $word = "[A-Za-z0-9!#$%&'*+\/=?^_`{|}~-]+";
+    if (preg_match("/^$word( $word)*$/", $name) === 1 && strpos($name, "=?") === false) {
+        return "Reply-To: $name <$address>\r\n";
+    }
+    if (preg_match('/^[\x20-\x7E]*$/', $name) === 1 && strpos($name, "=?") === false) {
+        return "Reply-To: \"" . addcslashes($name, "\"\\") . "\" <$address>\r\n";
+    }
+    return "Reply-To: " . header_text($name, 10) . "\r\n <$address>\r\n";
+}
+// The bot trap: people never meet the field extra_notes, bots fill in every field. A post
+// without it, or with anything in it, is a bot's: it gets the confirmation page as if
+// sent, so the bot learns nothing, and nothing is sent or kept. Anything but a post
+// (someone opening the script's address) gets the error page, as without the trap.
+$trapped = (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST' && (!isset($_POST['extra_notes']) || $_POST['extra_notes'] !== ''));
+// The posted fields, before the test, so that the error page can name what is wrong.
+// Line breaks are kept only in the message, as CR LF, the line end mail uses.
+$name=posted_text('name');
+$email=posted_text('email');
+$subject1=posted_text('subject');
+$message=posted_text('message');
+$name=str_replace(array("\r", "\n"), "", $name); $email=trim(str_replace(array("\r", "\n"), "", $email)); $subject1=str_replace(array("\r", "\n"), "", $subject1); $message=preg_replace('/\r\n?|\n/', "\r\n", $message);
+// No honest visitor comes near these caps; beyond them mail servers refuse the headers,
+// or one post floods the owner's mailbox.
+$too_long=array();
+if (characters($name) > 200) {
+    $too_long[] = "Name is longer than 200 characters";
+}
+if (characters($email) > 254) {
+    $too_long[] = "Email address is longer than 254 characters";
+}
+if (characters($subject1) > 300) {
+    $too_long[] = "Subject is longer than 300 characters";
+}
+if (characters($message) > 50000) {
+    $too_long[] = "Message is longer than 50000 characters";
+}
+// Send when every required field is filled and nothing is too long; else the error page
+// at the end of the script names what is wrong.
+if ($trapped || (filled($name) && is_address($email) && filled($message) && !$too_long)) {
+// The visitor's address and host name, and the time, for the mail's last lines.
+$ip=$_SERVER["REMOTE_ADDR"];
+$host = gethostbyaddr($_SERVER['REMOTE_ADDR']);
+$host = $ip.".".$host;
+$mon=date('m');
+$day=date('j');
+$year=date('y');
+$hour=date('g');
+$min=date('i');
+$sec=date('s');
+$hour=$hour-2;
+if($hour<=0) { $hour+=12; }
+$ts = "$hour:$min:$sec on $day/$mon/$year";
+
+
+// The recipient by the name the visitor chose; a name the list does not hold goes to the
+// first entry. Each case holds the name as a browser posts an option's text, its blanks
+// collapsed. The comparison is strict (switch (true) with ===): a switch on the text
+// itself compares numeric strings as numbers, and "01" or "1e0" would reach "1".
+// The confirmation page names the recipient, by the entry's name, never by its address.
+$sendto=posted_text('sendto');
+switch (true)
+{
+case $sendto === "Sales & Marketing":
+  $to="sales@example.com"; $recipient="Sales & Marketing";
+  break;
+case $sendto === "Kundeservice Ærø":
+  $to="dk@example.com"; $recipient="Kundeservice Ærø";
+  break;
+default:
+  $to="sales@example.com"; $recipient="Sales & Marketing";
+}
+ 
+$subject="[webform]"." $subject1";
+
+$body="
+Message from: $name
+Subject: $subject1
+E-mail: $email
+
+Message: 
+$message
+
+Host: $host
+Time: $ts";
+
+// UTF-8 text. Reply-To, not From, names the visitor: a From with the visitor's own
+// domain fails DMARC. The body goes as it is (8bit) when every line fits the 998 octets
+// mail allows, else quoted-printable.
+$headers = reply_to($name, $email) . "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: ";
+if (preg_match('/[^\r\n]{999}/', $body) === 1) {
+    $headers .= "quoted-printable";
+    $body = quoted_printable_encode($body);
+} else {
+    $headers .= "8bit";
+}
+// One mail through PHP's mail(), that is the server's sendmail. When PHP has no mail(),
+// or the send fails, the visitor reads that it could not be sent, and the error log
+// names the recipient, never the visitor's text.
+// A post the trap caught is answered as if sent, and nothing goes out.
+$sent = ($trapped || (function_exists('mail') && mail($to, header_text($subject, 9), $body, $headers)));
+if (!$sent) {
+    error_log("Contact form: the mail to $to could not be sent");
+}
+?>
+<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<title><?php echo $sent ? "Your message was sent" : "Error: your message could not be sent"; ?></title>
+<style>
+body { margin: 0; background: #ffffff; color: #1a1a1a; font: 1rem/1.5 system-ui, -apple-system, "Segoe UI", Roboto, Arial, sans-serif; }
+main { max-width: 40rem; margin: 0 auto; padding: 1.5rem 1rem 3rem; overflow-wrap: anywhere; }
+h1 { margin: 0.5rem 0 1rem; font-size: 1.75rem; line-height: 1.25; }
+h2 { margin: 1.5rem 0 0.5rem; font-size: 1.25rem; line-height: 1.3; }
+a { color: #1d4ed8; }
+a:focus-visible, section:focus-visible { outline: 3px solid #1d4ed8; outline-offset: 2px; }
+#problems { margin: 1rem 0 1.5rem; padding: 1rem 1.25rem; border: 4px solid #b3261e; }
+#problems h2 { margin-top: 0; }
+#problems ul { margin: 0; padding: 0; list-style: none; }
+#problems li { margin: 0.25rem 0; }
+#problems a { display: inline-block; padding: 0.125rem 0; color: #b3261e; font-weight: 600; }
+.contact-form { box-sizing: border-box; max-width: 36rem; margin: 0 0 1.5rem; padding: 0; background: #ffffff; color: #1a1a1a; font: 1rem/1.5 system-ui, -apple-system, "Segoe UI", Roboto, Arial, sans-serif; }
+.contact-form *, .contact-form *::before, .contact-form *::after { box-sizing: border-box; }
+.contact-form label { display: block; margin: 1.25rem 0 0.25rem; font-weight: 600; }
+.contact-form label span { font-weight: 400; color: #4a4a4a; }
+.contact-form input, .contact-form select, .contact-form textarea { display: block; width: 100%; min-height: 2.75rem; margin: 0; padding: 0.5rem 0.625rem; border: 1px solid #6b6b6b; border-radius: 4px; background: #ffffff; color: #1a1a1a; font: inherit; }
+.contact-form textarea { min-height: 10rem; resize: vertical; }
+.contact-form :focus-visible { outline: 3px solid #1d4ed8; outline-offset: 2px; }
+.contact-form [aria-invalid="true"] { border: 2px solid #b3261e; }
+.contact-form p { margin: 0.25rem 0; }
+.contact-form [id$="-error"] { color: #b3261e; font-weight: 600; }
+.contact-form button { display: inline-block; min-width: 8rem; min-height: 2.75rem; margin: 1.5rem 0 0; padding: 0.5rem 1.25rem; border: 2px solid #1d4ed8; border-radius: 4px; background: #1d4ed8; color: #ffffff; font: inherit; font-weight: 600; cursor: pointer; }
+.contact-form button:hover { background: #1e3a8a; border-color: #1e3a8a; }
+</style>
+</head>
+<body>
+<main>
+<h1><?php echo $sent ? "Thank you, your message was sent" : "Your message could not be sent"; ?></h1>
+<?php if ($sent) { ?>
+<p>It went to <?php echo htmlspecialchars($recipient, ENT_QUOTES | ENT_SUBSTITUTE, 'UTF-8'); ?>.</p>
+<h2>What happens next</h2>
+<p>We will read it and reply to <?php echo htmlspecialchars($email, ENT_QUOTES, 'UTF-8'); ?>. You do not need to send it again.</p>
+<?php } else { ?>
+<p>The web site could not pass your message on to its mail server. Nothing you wrote caused this.</p>
+<p>Please try again later. Your message is still in the form below, so you can send it again or copy it.</p>
+<form class="contact-form" method="post" accept-charset="UTF-8">
+<div style="position: absolute; left: -10000px; top: auto; width: 1px; height: 1px; overflow: hidden;" aria-hidden="true"><label>Leave this field empty <input type="text" name="extra_notes" value="" tabindex="-1" autocomplete="off"></label></div>
+<label for="contact-sendto">Send to</label>
+<select id="contact-sendto" name="sendto">
+<option<?php echo $sendto === "Sales & Marketing" ? ' selected' : ''; ?>>Sales &amp; Marketing</option>
+<option<?php echo $sendto === "Kundeservice Ærø" ? ' selected' : ''; ?>>Kundeservice Ærø</option>
+</select>
+<label for="contact-name">Your name <span>(required)</span></label>
+<?php if (isset($problems['name'])) { ?>
+<p id="contact-name-error"><strong>Error:</strong> <?php echo $problems['name']; ?></p>
+<?php } ?>
+<input type="text" id="contact-name" name="name" autocomplete="name" maxlength="200" required value="<?php echo htmlspecialchars($name, ENT_QUOTES, 'UTF-8'); ?>"<?php if (isset($problems['name'])) { ?> aria-invalid="true" aria-describedby="contact-name-error"<?php } ?>>
+<label for="contact-email">Your email address <span>(required)</span></label>
+<?php if (isset($problems['email'])) { ?>
+<p id="contact-email-error"><strong>Error:</strong> <?php echo $problems['email']; ?></p>
+<?php } ?>
+<input type="email" id="contact-email" name="email" autocomplete="email" maxlength="254" required value="<?php echo htmlspecialchars($email, ENT_QUOTES, 'UTF-8'); ?>"<?php if (isset($problems['email'])) { ?> aria-invalid="true" aria-describedby="contact-email-error"<?php } ?>>
+<label for="contact-subject">Subject <span>(optional)</span></label>
+<?php if (isset($problems['subject'])) { ?>
+<p id="contact-subject-error"><strong>Error:</strong> <?php echo $problems['subject']; ?></p>
+<?php } ?>
+<input type="text" id="contact-subject" name="subject" maxlength="300" value="<?php echo htmlspecialchars($subject1, ENT_QUOTES, 'UTF-8'); ?>"<?php if (isset($problems['subject'])) { ?> aria-invalid="true" aria-describedby="contact-subject-error"<?php } ?>>
+<label for="contact-message">Message <span>(required)</span></label>
+<?php if (isset($problems['message'])) { ?>
+<p id="contact-message-error"><strong>Error:</strong> <?php echo $problems['message']; ?></p>
+<?php } ?>
+<textarea id="contact-message" name="message" rows="8" maxlength="50000" required<?php if (isset($problems['message'])) { ?> aria-invalid="true" aria-describedby="contact-message-error"<?php } ?>>
+<?php echo htmlspecialchars($message, ENT_QUOTES, 'UTF-8'); ?></textarea>
+<button type="submit">Send message</button>
+</form>
+<?php } ?>
+</main>
+</body>
+</html>
+
+<?php
+} else {
+    // What is wrong with each field, by its name in the form and in the form's order, each
+    // message saying how to put it right.
+    $problems = array();
+    if (!filled($name)) {
+        $problems['name'] = "Enter your name";
+    } elseif (characters($name) > 200) {
+        $problems['name'] = "Shorten your name to 200 characters or fewer";
+    }
+    if (!filled($email)) {
+        $problems['email'] = "Enter your email address";
+    } elseif (characters($email) > 254) {
+        $problems['email'] = "Shorten your email address to 254 characters or fewer";
+    } elseif (!is_address($email)) {
+        $problems['email'] = "Enter an email address like name@example.com";
+    }
+    if (characters($subject1) > 300) {
+        $problems['subject'] = "Shorten the subject to 300 characters or fewer";
+    }
+    if (!filled($message)) {
+        $problems['message'] = "Enter your message";
+    } elseif (characters($message) > 50000) {
+        $problems['message'] = "Shorten your message to 50,000 characters or fewer";
+    }
+    // The form shown again keeps the recipient the visitor chose.
+    $sendto = posted_text('sendto');
+?>
+<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<title>Error: your message was not sent</title>
+<style>
+body { margin: 0; background: #ffffff; color: #1a1a1a; font: 1rem/1.5 system-ui, -apple-system, "Segoe UI", Roboto, Arial, sans-serif; }
+main { max-width: 40rem; margin: 0 auto; padding: 1.5rem 1rem 3rem; overflow-wrap: anywhere; }
+h1 { margin: 0.5rem 0 1rem; font-size: 1.75rem; line-height: 1.25; }
+h2 { margin: 1.5rem 0 0.5rem; font-size: 1.25rem; line-height: 1.3; }
+a { color: #1d4ed8; }
+a:focus-visible, section:focus-visible { outline: 3px solid #1d4ed8; outline-offset: 2px; }
+#problems { margin: 1rem 0 1.5rem; padding: 1rem 1.25rem; border: 4px solid #b3261e; }
+#problems h2 { margin-top: 0; }
+#problems ul { margin: 0; padding: 0; list-style: none; }
+#problems li { margin: 0.25rem 0; }
+#problems a { display: inline-block; padding: 0.125rem 0; color: #b3261e; font-weight: 600; }
+.contact-form { box-sizing: border-box; max-width: 36rem; margin: 0 0 1.5rem; padding: 0; background: #ffffff; color: #1a1a1a; font: 1rem/1.5 system-ui, -apple-system, "Segoe UI", Roboto, Arial, sans-serif; }
+.contact-form *, .contact-form *::before, .contact-form *::after { box-sizing: border-box; }
+.contact-form label { display: block; margin: 1.25rem 0 0.25rem; font-weight: 600; }
+.contact-form label span { font-weight: 400; color: #4a4a4a; }
+.contact-form input, .contact-form select, .contact-form textarea { display: block; width: 100%; min-height: 2.75rem; margin: 0; padding: 0.5rem 0.625rem; border: 1px solid #6b6b6b; border-radius: 4px; background: #ffffff; color: #1a1a1a; font: inherit; }
+.contact-form textarea { min-height: 10rem; resize: vertical; }
+.contact-form :focus-visible { outline: 3px solid #1d4ed8; outline-offset: 2px; }
+.contact-form [aria-invalid="true"] { border: 2px solid #b3261e; }
+.contact-form p { margin: 0.25rem 0; }
+.contact-form [id$="-error"] { color: #b3261e; font-weight: 600; }
+.contact-form button { display: inline-block; min-width: 8rem; min-height: 2.75rem; margin: 1.5rem 0 0; padding: 0.5rem 1.25rem; border: 2px solid #1d4ed8; border-radius: 4px; background: #1d4ed8; color: #ffffff; font: inherit; font-weight: 600; cursor: pointer; }
+.contact-form button:hover { background: #1e3a8a; border-color: #1e3a8a; }
+</style>
+</head>
+<body>
+<main>
+<h1>Your message was not sent</h1>
+<section id="problems" aria-labelledby="problems-title" tabindex="-1" autofocus>
+<h2 id="problems-title">There is a problem</h2>
+<ul>
+<?php foreach ($problems as $field => $problem) { ?>
+<li><a href="#contact-<?php echo $field; ?>"><?php echo $problem; ?></a></li>
+<?php } ?>
+</ul>
+</section>
+<p>Correct what is marked below and send your message again. Everything you typed is still there.</p>
+<form class="contact-form" method="post" accept-charset="UTF-8">
+<div style="position: absolute; left: -10000px; top: auto; width: 1px; height: 1px; overflow: hidden;" aria-hidden="true"><label>Leave this field empty <input type="text" name="extra_notes" value="" tabindex="-1" autocomplete="off"></label></div>
+<label for="contact-sendto">Send to</label>
+<select id="contact-sendto" name="sendto">
+<option<?php echo $sendto === "Sales & Marketing" ? ' selected' : ''; ?>>Sales &amp; Marketing</option>
+<option<?php echo $sendto === "Kundeservice Ærø" ? ' selected' : ''; ?>>Kundeservice Ærø</option>
+</select>
+<label for="contact-name">Your name <span>(required)</span></label>
+<?php if (isset($problems['name'])) { ?>
+<p id="contact-name-error"><strong>Error:</strong> <?php echo $problems['name']; ?></p>
+<?php } ?>
+<input type="text" id="contact-name" name="name" autocomplete="name" maxlength="200" required value="<?php echo htmlspecialchars($name, ENT_QUOTES, 'UTF-8'); ?>"<?php if (isset($problems['name'])) { ?> aria-invalid="true" aria-describedby="contact-name-error"<?php } ?>>
+<label for="contact-email">Your email address <span>(required)</span></label>
+<?php if (isset($problems['email'])) { ?>
+<p id="contact-email-error"><strong>Error:</strong> <?php echo $problems['email']; ?></p>
+<?php } ?>
+<input type="email" id="contact-email" name="email" autocomplete="email" maxlength="254" required value="<?php echo htmlspecialchars($email, ENT_QUOTES, 'UTF-8'); ?>"<?php if (isset($problems['email'])) { ?> aria-invalid="true" aria-describedby="contact-email-error"<?php } ?>>
+<label for="contact-subject">Subject <span>(optional)</span></label>
+<?php if (isset($problems['subject'])) { ?>
+<p id="contact-subject-error"><strong>Error:</strong> <?php echo $problems['subject']; ?></p>
+<?php } ?>
+<input type="text" id="contact-subject" name="subject" maxlength="300" value="<?php echo htmlspecialchars($subject1, ENT_QUOTES, 'UTF-8'); ?>"<?php if (isset($problems['subject'])) { ?> aria-invalid="true" aria-describedby="contact-subject-error"<?php } ?>>
+<label for="contact-message">Message <span>(required)</span></label>
+<?php if (isset($problems['message'])) { ?>
+<p id="contact-message-error"><strong>Error:</strong> <?php echo $problems['message']; ?></p>
+<?php } ?>
+<textarea id="contact-message" name="message" rows="8" maxlength="50000" required<?php if (isset($problems['message'])) { ?> aria-invalid="true" aria-describedby="contact-message-error"<?php } ?>>
+<?php echo htmlspecialchars($message, ENT_QUOTES, 'UTF-8'); ?></textarea>
+<button type="submit">Send message</button>
+</form>
+</main>
+</body>
+</html>
+
+<?php
+}
+?>
