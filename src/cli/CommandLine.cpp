@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "FormFile.h"
 #include "RecipientsFile.h"
 
 #include <CLI/CLI.hpp>
@@ -84,7 +85,17 @@ std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv, 
     std::optional<std::string> Require;
     std::optional<std::string> Snippet;
     std::optional<std::string> PerHour;
+    std::optional<std::string> Prefix;
+    std::optional<std::string> Sender;
+    std::optional<std::string> CopyFile;
+    bool Trap = false;
+    bool SameSite = false;
+    std::optional<std::string> FormPath;
 
+    App.add_option("--form", FormPath,
+                   "Start from the settings of the form FILE, as the window saves it; the "
+                   "other options given change them")
+        ->type_name("FILE");
     App.add_option("--to", To, "Send every message to this one ADDRESS")->type_name("ADDRESS");
     // The values are paired here rather than by binding Choices directly: CLI11 pairs them by
     // erasing from the front of the list, which takes quadratic time on a long list. CLI11
@@ -119,25 +130,25 @@ std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv, 
                    "Comma-separated fields that must be filled: name,email,subject,message "
                    "(default: all four)")
         ->type_name("FIELDS");
-    App.add_option("--prefix", S.SubjectPrefix,
+    App.add_option("--prefix", Prefix,
                    "Text put before every subject (default: " + S.SubjectPrefix + ")")
         ->type_name("TEXT");
     App.add_option("--snippet", Snippet,
                    "Write the form snippet to FILE instead of standard output")
         ->type_name("FILE");
-    App.add_flag("--trap", S.BotTrap,
+    App.add_flag("--trap", Trap,
                  "Add a field people never see; posts that fill it are dropped as a bot's");
     App.add_option("--per-hour", PerHour,
                    "Send at most N messages per hour from one visitor (0 to 10000; default 0, "
                    "no limit)")
         ->type_name("N");
-    App.add_flag("--same-site", S.SameSiteOnly,
+    App.add_flag("--same-site", SameSite,
                  "Refuse posts that a page on another web site sends to the form");
-    App.add_option("--from", S.SenderAddress,
+    App.add_option("--from", Sender,
                    "Send mail from this ADDRESS of the site's own domain (From: and the "
                    "envelope sender)")
         ->type_name("ADDRESS");
-    App.add_option("--keep", S.CopyFile,
+    App.add_option("--keep", CopyFile,
                    "Keep a copy of every message in PATH on the server, written before it is "
                    "sent")
         ->type_name("PATH");
@@ -148,6 +159,9 @@ std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv, 
                  "Serve the form on this computer (127.0.0.1) with PHP's built-in server until "
                  "Ctrl-C, printing the page's address and every mail it would send, caught "
                  "instead of sent");
+    App.add_flag("-q,--quiet", Result.Quiet,
+                 "Say nothing on standard error after a good build (what was saved where, and "
+                 "what to upload where)");
     App.add_option("SCRIPT", Result.ScriptPath, "Where to write the PHP mail handler")->required();
 
     try {
@@ -186,11 +200,22 @@ std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv, 
                                                       : "\"" + *RecipientsPath + "\""));
         }
     }
-    if (!To && Choices.empty() && FromFile.empty()) {
+    if (!FormPath && !To && Choices.empty() && FromFile.empty()) {
         throw TUsageError("give --to ADDRESS or at least one --choice NAME ADDRESS");
     }
+    // The form's settings first; every option given replaces what the form says.
+    if (FormPath) {
+        try {
+            S = ReadFormFile(*FormPath);
+        } catch (const TFormFileError& Error) {
+            throw TUsageError(Error.what());
+        }
+        CheckSingleLine("--form", *FormPath);
+    }
 
-    if (To) {
+    if (FormPath && !To && Choices.empty() && FromFile.empty()) {
+        // Where mail goes stays as the form has it.
+    } else if (To) {
         S.RecipientMode = TRecipientMode::rmSingleAddress;
         S.SingleAddress = *To;
     } else {
@@ -204,6 +229,7 @@ std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv, 
         if (Choices.empty()) {
             S.Recipients = std::move(FromFile);
         } else {
+            S.Recipients.clear();
             S.Recipients.reserve(Choices.size() + FromFile.size());
             for (auto& [Name, Address] : Choices) {
                 S.Recipients.push_back({std::move(Name), std::move(Address)});
@@ -218,10 +244,22 @@ std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv, 
     if (PerHour) {
         S.MessagesPerHour = ParseMessagesPerHour(*PerHour);
     }
+    if (Prefix) {
+        S.SubjectPrefix = *Prefix;
+    }
+    if (Sender) {
+        S.SenderAddress = *Sender;
+    }
+    if (CopyFile) {
+        S.CopyFile = *CopyFile;
+    }
+    S.BotTrap = S.BotTrap || Trap;
+    S.SameSiteOnly = S.SameSiteOnly || SameSite;
     Result.SnippetPath = Snippet;
     if (Result.Try && Snippet) {
         throw TUsageError("give either --try or --snippet, not both");
     }
+    Result.FormPath = FormPath;
 
     CheckSingleLine("--to", S.SingleAddress);
     CheckSingleLine("--prefix", S.SubjectPrefix);

@@ -6,6 +6,7 @@
 #include "SameFile.h"
 #include "TextLines.h"
 #include "TrialRun.h"
+#include "UploadAdvice.h"
 #include "WholeFile.h"
 
 #include <iostream>
@@ -49,6 +50,19 @@ int main(int Argc, char** Argv) {
     if (Command->Try) {
         return RunTrial(*Command);
     }
+    if (Command->FormPath && NameTheSameFile(*Command->FormPath, Command->ScriptPath)) {
+        std::cerr << "brelvanto-build: SCRIPT \"" << Command->ScriptPath
+                  << "\" names the same file as --form \"" << *Command->FormPath
+                  << "\"; the script would overwrite the form\n";
+        return kExitRefused;
+    }
+    if (Command->FormPath && Command->SnippetPath &&
+        NameTheSameFile(*Command->FormPath, *Command->SnippetPath)) {
+        std::cerr << "brelvanto-build: --snippet \"" << *Command->SnippetPath
+                  << "\" names the same file as --form \"" << *Command->FormPath
+                  << "\"; the snippet would overwrite the form\n";
+        return kExitRefused;
+    }
 
     TCommandLineHost Host(Command->ScriptPath);
     try {
@@ -70,6 +84,14 @@ int main(int Argc, char** Argv) {
     if (!std::cout) {
         std::cerr << kStreamWriteError << '\n';
         return kExitRefused;
+    }
+    if (!Command->Quiet) {
+        TTextLines Said = DescribeUpload(Command->Settings, Command->ScriptPath);
+        if (Command->SnippetPath) {
+            Said.insert(Said.begin() + 1,
+                        "Saved the form snippet as \"" + *Command->SnippetPath + "\".");
+        }
+        std::cerr << JoinLines(Said, "\n") << std::flush;
     }
     return 0;
 }

@@ -279,7 +279,7 @@ private:
         case 'u':
             break;
         default:
-            --At_;
+            At_ -= 2;
             Fail("an unknown escape in a string");
         }
         const std::size_t EscapeStart = At_ - 2;

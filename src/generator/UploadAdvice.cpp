@@ -45,9 +45,9 @@ TTextLines DescribeUpload(const TBuildSettings& Settings, const std::string& Scr
     TTextLines Lines;
     Lines.push_back("Saved the mail handler script as \"" + ScriptPath + "\".");
     Lines.push_back("Upload \"" + FileName +
-                    "\" to your web server, into the folder of the page that is to hold the "
-                    "form: the form posts to \"" +
-                    FileName + "\" in its own folder.");
+                    "\" to your web server, into the same folder as the page that is to hold "
+                    "the form (the form posts to \"" +
+                    FileName + "\").");
     Lines.push_back("Paste the form snippet into that page.");
     if (!Settings.CopyFile.empty()) {
         DescribeCopyFile(Lines, Settings.CopyFile);

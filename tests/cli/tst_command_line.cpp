@@ -21,7 +21,8 @@ namespace {
 std::string Describe(const TCommandLine& Command) {
     return SettingsText(Command.Settings) + "ScriptPath [" + Command.ScriptPath + "]\n" +
            "SnippetPath " + (Command.SnippetPath ? "[" + *Command.SnippetPath + "]" : "none") +
-           "\n";
+           "\n" + "FormPath " + (Command.FormPath ? "[" + *Command.FormPath + "]" : "none") +
+           "\n" + "Quiet " + (Command.Quiet ? "true" : "false") + "\n";
 }
 
 TBuildSettings Accessible(TBuildSettings Settings) {
@@ -31,7 +32,11 @@ TBuildSettings Accessible(TBuildSettings Settings) {
 
 TCommandLine Command(TBuildSettings Settings, std::string ScriptPath = "contact.php",
                      std::optional<std::string> SnippetPath = std::nullopt) {
-    return {std::move(Settings), std::move(ScriptPath), std::move(SnippetPath)};
+    TCommandLine Result;
+    Result.Settings = std::move(Settings);
+    Result.ScriptPath = std::move(ScriptPath);
+    Result.SnippetPath = std::move(SnippetPath);
+    return Result;
 }
 
 // --- Command lines that describe a build ----------------------------------------------------

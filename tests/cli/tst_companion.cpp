@@ -6,6 +6,7 @@
 #include "ScratchFolder.h"
 #include "ScriptFile.h"
 #include "TextDiff.h"
+#include "UploadAdvice.h"
 
 #include <gtest/gtest.h>
 
@@ -164,8 +165,8 @@ TEST_F(CompanionTest, WritesTheScriptWithCrLfAndPrintsTheSnippet) {
     const std::string Script = Folder / "contact.php";
     const TCompanionRun Run = RunCompanion({"--to", "owner@example.com", Script});
     EXPECT_EQ(Run.ExitCode, 0);
-    EXPECT_EQ(Run.Err, "");
     const TBuildSettings Expected = SingleAddressSettings("owner@example.com");
+    EXPECT_EQ(Run.Err, JoinLines(DescribeUpload(Expected, Script), "\n"));
     EXPECT_TRUE(SameText(SnippetText(Expected, "contact.php"), Run.Out));
 
     const std::string Bytes = ReadBytes(Script);
@@ -211,13 +212,13 @@ TEST_F(CompanionTest, ProtectionAndDeliveryOptionsReachTheScriptAndTheSnippet) {
         RunCompanion({"--to", "owner@example.com", "--trap", "--per-hour", "4", "--same-site",
                       "--from", "forms@example.com", "--keep", "../private/messages.log", Script});
     ASSERT_EQ(Run.ExitCode, 0) << Run.Err;
-    EXPECT_EQ(Run.Err, "");
     TBuildSettings Expected = SingleAddressSettings("owner@example.com");
     Expected.BotTrap = true;
     Expected.MessagesPerHour = 4;
     Expected.SameSiteOnly = true;
     Expected.SenderAddress = "forms@example.com";
     Expected.CopyFile = "../private/messages.log";
+    EXPECT_EQ(Run.Err, JoinLines(DescribeUpload(Expected, Script), "\n"));
     EXPECT_TRUE(SameText(SnippetText(Expected, "contact.php"), Run.Out));
     EXPECT_TRUE(SameText(ScriptBytes(Expected), ReadBytes(Script)));
 }
@@ -227,7 +228,9 @@ TEST_F(CompanionTest, SnippetOptionWritesTheSnippetThereAndNothingToStandardOutp
         {"--to", "a@example.com", "--snippet", Folder / "form.html", Folder / "contact.php"});
     EXPECT_EQ(Run.ExitCode, 0);
     EXPECT_EQ(Run.Out, "");
-    EXPECT_EQ(Run.Err, "");
+    TTextLines Said = DescribeUpload(SingleAddressSettings("a@example.com"), Folder / "contact.php");
+    Said.insert(Said.begin() + 1, "Saved the form snippet as \"" + Folder / "form.html" + "\".");
+    EXPECT_EQ(Run.Err, JoinLines(Said, "\n"));
     EXPECT_TRUE(SameText(SnippetText(SingleAddressSettings("a@example.com"), "contact.php"),
                          ReadBytes(Folder / "form.html")));
 }

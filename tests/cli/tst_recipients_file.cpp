@@ -8,6 +8,7 @@
 #include "ScratchFolder.h"
 #include "ScriptFile.h"
 #include "TextDiff.h"
+#include "UploadAdvice.h"
 
 #include <gtest/gtest.h>
 
@@ -44,8 +45,8 @@ TEST_F(RecipientsFileTest, GoodFileIsBuiltAndABadLineIsAUsageError) {
     WriteBytes(List, "Sales\tsales@example.com\n");
     const TCompanionRun Good = RunCompanion({"--recipients", List, Script});
     ASSERT_EQ(Good.ExitCode, 0) << Good.Err;
-    EXPECT_EQ(Good.Err, "");
     const TBuildSettings Expected = ChoiceSettings({{"Sales", "sales@example.com"}});
+    EXPECT_EQ(Good.Err, JoinLines(DescribeUpload(Expected, Script), "\n"));
     EXPECT_TRUE(SameText(JoinScriptLines(BuildMailScript(Expected)), ReadBytes(Script)));
     EXPECT_TRUE(SameText(SnippetText(Expected, "contact.php"), Good.Out));
 
