@@ -147,6 +147,31 @@ std::optional<QString> TQtDialogs::SaveFileName(const TSaveFileRequest& Request)
     return Dialog.selectedFiles().constFirst();
 }
 
+std::optional<QString> TQtDialogs::OpenFileName(const TOpenFileRequest& Request) {
+    TFileKindsByName Kinds;
+    QFileDialog Dialog;
+    Dialog.setIconProvider(&Kinds);
+    Dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    Dialog.setFileMode(QFileDialog::ExistingFile);
+    Dialog.setOptions(QFileDialog::DontUseNativeDialog);
+    if (!SaveDialogState_.isEmpty()) {
+        Dialog.restoreState(SaveDialogState_);
+    }
+    Dialog.setNameFilter(Request.Filter);
+    const QFileInfo Proposed(Request.ProposedPath);
+    const QString Folder = NearestFolder(Proposed.absolutePath());
+    Dialog.setDirectory(Folder);
+    if (Proposed.exists()) {
+        Dialog.selectFile(Proposed.fileName());
+    }
+    const int Result = Dialog.exec();
+    SaveDialogState_ = Dialog.saveState();
+    if (Result != QDialog::Accepted || Dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return Dialog.selectedFiles().constFirst();
+}
+
 void TQtDialogs::ShowApplicationError(const QString& Title, const QString& Text) {
     ShowErrorBox(Title, Text);
 }

@@ -15,6 +15,12 @@ struct TSaveFileRequest {
     QString ProposedPath;
 };
 
+// What the open-file dialog is asked to do: the filter as above, and the path it starts from.
+struct TOpenFileRequest {
+    QString Filter;
+    QString ProposedPath;
+};
+
 // The modal boxes and the save dialog that the windows put in front of the operator. The
 // windows talk to this interface only, so tests can answer in the operator's place
 // (TScriptedDialogs) and the program shows the real Qt dialogs (TQtDialogs).
@@ -31,6 +37,8 @@ public:
     // The full path chosen, or nothing when the operator cancelled. The dialog adds the
     // default suffix to a name without one and never asks before an existing file is replaced.
     virtual std::optional<QString> SaveFileName(const TSaveFileRequest& Request) = 0;
+    // The full path of an existing file chosen, or nothing when the operator cancelled.
+    virtual std::optional<QString> OpenFileName(const TOpenFileRequest& Request) = 0;
     // The box for a failure that escaped a handler: error icon, the text, one OK button.
     virtual void ShowApplicationError(const QString& Title, const QString& Text) = 0;
     // Opens the address in the desktop's default browser.
@@ -60,6 +68,7 @@ public:
     QString InputBox(const QString& Title, const QString& Prompt,
                      const QString& DefaultText) override;
     std::optional<QString> SaveFileName(const TSaveFileRequest& Request) override;
+    std::optional<QString> OpenFileName(const TOpenFileRequest& Request) override;
     void ShowApplicationError(const QString& Title, const QString& Text) override;
     void OpenUrl(const QUrl& Url) override;
 

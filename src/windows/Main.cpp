@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "BuildSequence.h"
+#include "FormFile.h"
 #include "MailCatcher.h"
 #include "MultiEmails.h"
 #include "SingleLine.h"
@@ -10,6 +11,7 @@
 #include "ui_Main.h"
 
 #include <QCoreApplication>
+#include <QStyle>
 #include <QTextCursor>
 
 namespace brelvanto {
@@ -83,6 +85,17 @@ TForm1::TForm1(TDialogs& Dialogs)
     connect(Ui_->SpeedButton4, &QToolButton::clicked, this, Handle(&TForm1::SpeedButton4Click));
     connect(Ui_->SpeedButton5, &QToolButton::clicked, this, Handle(&TForm1::SpeedButton5Click));
     connect(Ui_->SpeedButton6, &QToolButton::clicked, this, Handle(&TForm1::SpeedButton6Click));
+    connect(Ui_->SpeedButton7, &QToolButton::clicked, this, Handle(&TForm1::SpeedButton7Click));
+    connect(Ui_->SpeedButton8, &QToolButton::clicked, this, Handle(&TForm1::SpeedButton8Click));
+    // The two form-file buttons are pictures only, to fit beside "Select all and copy"; their
+    // names are their tooltips and, for screen readers, their accessible names.
+    Ui_->SpeedButton7->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    Ui_->SpeedButton7->setAccessibleName(QStringLiteral("Open form"));
+    Ui_->SpeedButton8->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    Ui_->SpeedButton8->setAccessibleName(QStringLiteral("Save form"));
+    SaveDialog2.Filter = QStringLiteral("Brelvanto forms (*.json)");
+    SaveDialog2.DefaultExt = QStringLiteral("json");
+    SaveDialog2.FileName = QStringLiteral("contact-form.json");
 }
 
 TForm1::~TForm1() = default;
@@ -176,24 +189,29 @@ void TForm1::SpeedButton3Click() {
 }
 
 void TForm1::ShowStartValues() {
-    const TBuildSettings Defaults;
-    Ui_->Edit1->setText(kStartAddress);
+    TBuildSettings Defaults;
+    Defaults.SingleAddress = kStartAddress.toStdString();
+    ShowBuildSettings(Defaults);
     SetRecipientSummary(kStartSummary);
-    Ui_->CheckBox1->setChecked(Defaults.RequireName);
-    Ui_->CheckBox2->setChecked(Defaults.RequireEmail);
-    Ui_->CheckBox3->setChecked(Defaults.RequireSubject);
-    Ui_->CheckBox4->setChecked(Defaults.RequireMessage);
-    const bool Single = Defaults.RecipientMode == TRecipientMode::rmSingleAddress;
+}
+
+void TForm1::ShowBuildSettings(const TBuildSettings& Settings) {
+    Ui_->Edit1->setText(QString::fromStdString(Settings.SingleAddress));
+    Ui_->CheckBox1->setChecked(Settings.RequireName);
+    Ui_->CheckBox2->setChecked(Settings.RequireEmail);
+    Ui_->CheckBox3->setChecked(Settings.RequireSubject);
+    Ui_->CheckBox4->setChecked(Settings.RequireMessage);
+    const bool Single = Settings.RecipientMode == TRecipientMode::rmSingleAddress;
     (Single ? Ui_->RadioButton1 : Ui_->RadioButton2)->setChecked(true);
     Ui_->Edit1->setEnabled(Single);
     Ui_->SpeedButton1->setEnabled(!Single);
-    Ui_->Edit3->setText(QString::fromStdString(Defaults.SubjectPrefix));
-    Ui_->CheckBox5->setChecked(Defaults.BotTrap);
-    Ui_->CheckBox6->setChecked(Defaults.SameSiteOnly);
-    Ui_->SpinEdit1->setValue(Defaults.MessagesPerHour);
-    Ui_->Edit4->setText(QString::fromStdString(Defaults.SenderAddress));
-    Ui_->Edit5->setText(QString::fromStdString(Defaults.CopyFile));
-    Ui_->CheckBox7->setChecked(Defaults.AccessibleForm);
+    Ui_->Edit3->setText(QString::fromStdString(Settings.SubjectPrefix));
+    Ui_->CheckBox5->setChecked(Settings.BotTrap);
+    Ui_->CheckBox6->setChecked(Settings.SameSiteOnly);
+    Ui_->SpinEdit1->setValue(Settings.MessagesPerHour);
+    Ui_->Edit4->setText(QString::fromStdString(Settings.SenderAddress));
+    Ui_->Edit5->setText(QString::fromStdString(Settings.CopyFile));
+    Ui_->CheckBox7->setChecked(Settings.AccessibleForm);
 }
 
 void TForm1::SpeedButton4Click() {
@@ -204,6 +222,40 @@ void TForm1::SpeedButton5Click() {
     Ui_->Memo1->setFocus(Qt::OtherFocusReason);
     Ui_->Memo1->selectAll();
     Ui_->Memo1->copy();
+}
+
+// "Open form": the whole form is read before any control changes, so a file that cannot be
+// used leaves the window as it was. The snippet shown belonged to the form before and goes.
+void TForm1::SpeedButton7Click() {
+    const std::optional<QString> Chosen =
+        Dialogs_.OpenFileName({SaveDialog2.Filter, SaveDialog2.FileName});
+    if (!Chosen) {
+        return;
+    }
+    TBuildSettings Settings;
+    try {
+        Settings = ReadFormFile(Chosen->toStdString());
+    } catch (const TFormFileError& Error) {
+        ShowError(Error.what());
+        return;
+    }
+    SaveDialog2.FileName = *Chosen;
+    ClearSnippetView();
+    ShowBuildSettings(Settings);
+    if (Form2_ != nullptr) {
+        Form2_->WriteRecipients(Settings.Recipients);
+    }
+    SetRecipientSummary(Settings.Recipients.empty() ? kStartSummary
+                                                    : FormatRecipientSummary(Settings.Recipients));
+    Ui_->PageControl1->setCurrentIndex(0);
+}
+
+// "Save form": the settings a build would read now, replacing the file without a question as
+// a build does. A file that cannot be written reaches the error box as a script's does.
+void TForm1::SpeedButton8Click() {
+    if (SaveDialog2.Execute(Dialogs_)) {
+        WriteFormFile(SaveDialog2.FileName.toStdString(), ReadBuildSettings());
+    }
 }
 
 void TForm1::ClearSnippetView() {

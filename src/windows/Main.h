@@ -54,6 +54,8 @@ public:
     void SpeedButton4Click();
     void SpeedButton5Click();
     void SpeedButton6Click();
+    void SpeedButton7Click();
+    void SpeedButton8Click();
 
     // TBuildHost
     void ClearSnippetView() override;
@@ -66,11 +68,15 @@ private:
     // The values the window starts with and Reset brings back: the generator's defaults for
     // the build settings, and sample addresses in the two address fields.
     void ShowStartValues();
+    // Puts the settings into the controls of this window; the recipient list is Form2's.
+    void ShowBuildSettings(const TBuildSettings& Settings);
 
     std::unique_ptr<Ui::TForm1> Ui_;
     TDialogs& Dialogs_;
     TForm2* Form2_ = nullptr;
     TSaveDialog SaveDialog1;
+    // The form file: saved and opened under the name last used, "contact-form.json" at first.
+    TSaveDialog SaveDialog2;
 
     // The last build that wrote its script, which "Try it" serves.
     struct TBuilt {

@@ -121,6 +121,19 @@ std::vector<TRecipient> TForm2::ReadRecipients() const {
     return Recipients;
 }
 
+void TForm2::WriteRecipients(const std::vector<TRecipient>& Recipients) {
+    Ui_->ListView1->clear();
+    QList<QTreeWidgetItem*> Items;
+    Items.reserve(qsizetype(Recipients.size()));
+    for (const TRecipient& Recipient : Recipients) {
+        auto* Item = new QTreeWidgetItem(
+            {QString::fromStdString(Recipient.Name), QString::fromStdString(Recipient.Address)});
+        Item->setFlags(Item->flags() | Qt::ItemIsEditable);
+        Items.append(Item);
+    }
+    Ui_->ListView1->addTopLevelItems(Items);
+}
+
 void TForm2::ShowWindow() {
     // A window the operator minimised comes back too: show() alone leaves it minimised.
     setWindowState(windowState() & ~Qt::WindowMinimized);

@@ -28,6 +28,8 @@ public:
     ~TForm2() override;
 
     std::vector<TRecipient> ReadRecipients() const;
+    // Replaces the whole list, as when a form file is opened.
+    void WriteRecipients(const std::vector<TRecipient>& Recipients);
 
     // Shows the window without a modal loop, also when it was minimised, and brings it to the
     // front.

@@ -38,6 +38,11 @@ std::optional<QString> TScriptedDialogs::SaveFileName(const TSaveFileRequest& Re
     return NextAnswer(SaveFileAnswers, Unanswered);
 }
 
+std::optional<QString> TScriptedDialogs::OpenFileName(const TOpenFileRequest& Request) {
+    OpenFileRequests.append(Request);
+    return NextAnswer(OpenFileAnswers, Unanswered);
+}
+
 void TScriptedDialogs::ShowApplicationError(const QString& Title, const QString& Text) {
     ApplicationErrors.append({Title, Text});
 }

@@ -26,10 +26,12 @@ public:
 
     std::deque<std::optional<QString>> InputBoxAnswers;
     std::deque<std::optional<QString>> SaveFileAnswers;
+    std::deque<std::optional<QString>> OpenFileAnswers;
 
     QStringList ErrorMessages;
     QList<TInputBoxAsked> InputBoxesAsked;
     QList<TSaveFileRequest> SaveFileRequests;
+    QList<TOpenFileRequest> OpenFileRequests;
     QList<TApplicationErrorShown> ApplicationErrors;
     QList<QUrl> OpenedUrls; // nothing is opened
     int Unanswered = 0;
@@ -38,6 +40,7 @@ public:
     QString InputBox(const QString& Title, const QString& Prompt,
                      const QString& DefaultText) override;
     std::optional<QString> SaveFileName(const TSaveFileRequest& Request) override;
+    std::optional<QString> OpenFileName(const TOpenFileRequest& Request) override;
     void ShowApplicationError(const QString& Title, const QString& Text) override;
     void OpenUrl(const QUrl& Url) override;
 };

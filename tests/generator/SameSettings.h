@@ -2,7 +2,6 @@
 
 #include "BuildSettings.h"
 
-#include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
