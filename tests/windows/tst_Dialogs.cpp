@@ -279,6 +279,41 @@ private slots:
         QCOMPARE(*Chosen, LastPath);
     }
 
+    // The open dialog of the form file: it starts in the folder of the last form, with that
+    // file chosen, takes only a file that exists, and gives back its full path.
+    void openDialogStartsFromTheLastFormAndGivesItsPath() {
+        QTemporaryDir Folder;
+        const QDir Root(Folder.path());
+        const QString Last = Root.absoluteFilePath(QStringLiteral("shop-form.json"));
+        QFile Form(Last);
+        QVERIFY(Form.open(QIODevice::WriteOnly));
+        Form.close();
+
+        QString Directory, Proposed;
+        QStringList Filters;
+        bool Opens = false;
+        bool ExistingOnly = false;
+        WhenOpen<QFileDialog>([&](QFileDialog* Dialog) {
+            Directory = Dialog->directory().absolutePath();
+            Filters = Dialog->nameFilters();
+            Opens = Dialog->acceptMode() == QFileDialog::AcceptOpen;
+            ExistingOnly = Dialog->fileMode() == QFileDialog::ExistingFile;
+            auto* Name = Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            Proposed = Name->text();
+            QTest::keyClick(Name, Qt::Key_Return);
+        });
+        const std::optional<QString> Chosen =
+            Dialogs.OpenFileName({QStringLiteral("Brelvanto forms (*.json)"), Last});
+        QVERIFY(Handled);
+        QCOMPARE(Directory, Root.absolutePath());
+        QCOMPARE(Filters, QStringList{QStringLiteral("Brelvanto forms (*.json)")});
+        QVERIFY(Opens);
+        QVERIFY(ExistingOnly);
+        QCOMPARE(Proposed, QStringLiteral("shop-form.json"));
+        QVERIFY(Chosen.has_value());
+        QCOMPARE(*Chosen, Last);
+    }
+
     // The dialog neither reads nor writes Qt's settings file (folder history, last folder,
     // sidebar and header); what it remembers lasts while the program runs.
     void saveDialogKeepsNoSettings() {
