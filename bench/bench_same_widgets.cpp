@@ -148,6 +148,8 @@ void FormCodePage(QWidget* Page) {
     auto* Memo = Place(new QPlainTextEdit(Code), 8, 20, 353, 213);
     Memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo->setTabChangesFocus(true);
+    Button(Code, 8, 238, 38, 22, "");
+    Button(Code, 50, 238, 38, 22, "");
     Button(Code, 96, 238, 177, 22, "Select all and copy")->setFont(Font(9, true));
     QToolButton* TryIt = Button(Code, 281, 238, 80, 22, "Try it");
     TryIt->setFont(Font(9, true));

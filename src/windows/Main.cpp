@@ -11,10 +11,40 @@
 #include "ui_Main.h"
 
 #include <QCoreApplication>
-#include <QStyle>
+#include <QPainter>
+#include <QPixmap>
 #include <QTextCursor>
 
 namespace brelvanto {
+
+namespace {
+
+// An opened folder, or a disk to save to: drawn rather than read from an image file, since
+// reading one would load Qt's image plugins before the first window shows.
+QPixmap FormFilePicture(bool Opening) {
+    QPixmap Picture(16, 16);
+    Picture.fill(Qt::transparent);
+    QPainter Painter(&Picture);
+    Painter.setRenderHint(QPainter::Antialiasing);
+    if (Opening) {
+        Painter.setPen(QPen(QColor(140, 100, 20), 1));
+        Painter.setBrush(QColor(230, 190, 90));
+        Painter.drawPolygon(QPolygonF({{0.5, 3.5}, {5.5, 3.5}, {7.5, 5.5}, {13.5, 5.5},
+                                       {13.5, 13.5}, {0.5, 13.5}}));
+        Painter.setBrush(QColor(250, 220, 130));
+        Painter.drawPolygon(QPolygonF({{3.5, 7.5}, {15.5, 7.5}, {13.5, 13.5}, {0.5, 13.5}}));
+    } else {
+        Painter.setPen(QPen(QColor(30, 50, 110), 1));
+        Painter.setBrush(QColor(70, 100, 180));
+        Painter.drawRect(QRectF(1.5, 1.5, 13, 13));
+        Painter.setBrush(QColor(245, 245, 245));
+        Painter.drawRect(QRectF(4.5, 1.5, 7, 5));
+        Painter.drawRect(QRectF(3.5, 9.5, 9, 5));
+    }
+    return Picture;
+}
+
+} // namespace
 
 TForm1::TForm1(TDialogs& Dialogs)
     : Ui_(std::make_unique<Ui::TForm1>()), Dialogs_(Dialogs),
@@ -89,9 +119,9 @@ TForm1::TForm1(TDialogs& Dialogs)
     connect(Ui_->SpeedButton8, &QToolButton::clicked, this, Handle(&TForm1::SpeedButton8Click));
     // The two form-file buttons are pictures only, to fit beside "Select all and copy"; their
     // names are their tooltips and, for screen readers, their accessible names.
-    Ui_->SpeedButton7->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    Ui_->SpeedButton7->setIcon(FormFilePicture(true));
     Ui_->SpeedButton7->setAccessibleName(QStringLiteral("Open form"));
-    Ui_->SpeedButton8->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    Ui_->SpeedButton8->setIcon(FormFilePicture(false));
     Ui_->SpeedButton8->setAccessibleName(QStringLiteral("Save form"));
     SaveDialog2.Filter = QStringLiteral("Brelvanto forms (*.json)");
     SaveDialog2.DefaultExt = QStringLiteral("json");

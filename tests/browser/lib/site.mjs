@@ -172,7 +172,7 @@ export async function buildSite({ companionArgs, scriptName = 'contact.php', pag
   try {
     await mkdir(site.siteDir);
     await mkdir(site.mailDir);
-    const args = [...companionArgs, site.scriptPath];
+    const args = ['--quiet', ...companionArgs, site.scriptPath];
     const result = await run(companion, args, { timeout: companionTimeoutMs });
     if (result.error || result.stderr !== '') {
       throw new Error(
