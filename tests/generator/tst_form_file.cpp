@@ -1,6 +1,6 @@
 #include "FileError.h"
 #include "FormFile.h"
-#include "SameSettings.h"
+#include "SettingsText.h"
 #include "SampleSettings.h"
 #include "ScratchFolder.h"
 
@@ -31,7 +31,7 @@ TBuildSettings EverySetting() {
 TEST(FormFile, EverySettingComesBackAsItWas) {
     for (const TBuildSettings& S : {EverySetting(), TBuildSettings(), SingleAddressSettings("")}) {
         const std::string Text = FormFileText(S, "f.json");
-        EXPECT_EQ(DescribeSettings(ParseFormFile(Text, "f.json")), DescribeSettings(S)) << Text;
+        EXPECT_EQ(SettingsText(ParseFormFile(Text, "f.json")), SettingsText(S)) << Text;
     }
 }
 
@@ -69,7 +69,7 @@ TEST(FormFile, LeftOutMembersKeepTheirDefaultsAndEscapesAreRead) {
         "f.json");
     TBuildSettings Expected;
     Expected.SubjectPrefix = "\xc3\x9c\xf0\x9f\x8e\x89/\\\"\t";
-    EXPECT_EQ(DescribeSettings(S), DescribeSettings(Expected));
+    EXPECT_EQ(SettingsText(S), SettingsText(Expected));
 }
 
 // A file that is not a form of this version: the message names the file and, where there is
@@ -205,7 +205,7 @@ TEST(FormFile, ReadAndWriteGoThroughTheFile) {
     const std::string Path = Folder / "contact-form.json";
     WriteFormFile(Path, EverySetting());
     EXPECT_EQ(ReadBytes(Path), FormFileText(EverySetting(), Path));
-    EXPECT_EQ(DescribeSettings(ReadFormFile(Path)), DescribeSettings(EverySetting()));
+    EXPECT_EQ(SettingsText(ReadFormFile(Path)), SettingsText(EverySetting()));
 }
 
 TEST(FormFile, AFileThatCannotBeReadIsNamedWithTheReason) {

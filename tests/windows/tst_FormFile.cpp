@@ -7,7 +7,7 @@
 #include "FormFile.h"
 #include "FormSnippet.h"
 #include "MailScript.h"
-#include "SameSettings.h"
+#include "SettingsText.h"
 #include "ScriptFile.h"
 
 #include <QCheckBox>
@@ -31,7 +31,7 @@ QByteArray FileBytes(const QString& Path) {
 }
 
 QString Describe(const TBuildSettings& Settings) {
-    return QString::fromStdString(test::DescribeSettings(Settings));
+    return QString::fromStdString(SettingsText(Settings));
 }
 
 } // namespace
