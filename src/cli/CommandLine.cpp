@@ -90,6 +90,7 @@ std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv, 
     std::optional<std::string> CopyFile;
     bool Trap = false;
     bool SameSite = false;
+    bool Accessible = false;
     std::optional<std::string> FormPath;
 
     App.add_option("--form", FormPath,
@@ -152,7 +153,7 @@ std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv, 
                    "Keep a copy of every message in PATH on the server, written before it is "
                    "sent")
         ->type_name("PATH");
-    App.add_flag("--accessible", S.AccessibleForm,
+    App.add_flag("--accessible", Accessible,
                  "Write the accessible, modern form and pages: labelled fields, phone-sized "
                  "layout, errors shown beside the fields");
     App.add_flag("--try", Result.Try,
@@ -255,6 +256,7 @@ std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv, 
     }
     S.BotTrap = S.BotTrap || Trap;
     S.SameSiteOnly = S.SameSiteOnly || SameSite;
+    S.AccessibleForm = S.AccessibleForm || Accessible;
     Result.SnippetPath = Snippet;
     if (Result.Try && Snippet) {
         throw TUsageError("give either --try or --snippet, not both");

@@ -175,6 +175,7 @@ const std::vector<TMember>& Members() {
         FlagMember("same-site-only", &TBuildSettings::SameSiteOnly),
         TextMember("sender-address", &TBuildSettings::SenderAddress),
         TextMember("copy-file", &TBuildSettings::CopyFile),
+        FlagMember("accessible-form", &TBuildSettings::AccessibleForm),
     };
     return kMembers;
 }

@@ -21,7 +21,8 @@ namespace brelvanto {
 //     "require-name": true, ... "require-message": true,
 //     "subject-prefix": "[webform]",
 //     "bot-trap": false, "messages-per-hour": 0, "same-site-only": false,
-//     "sender-address": "", "copy-file": ""
+//     "sender-address": "", "copy-file": "",
+//     "accessible-form": false
 //   }
 //
 // "brelvanto-form" is the version and must be there; a member left out takes the default of

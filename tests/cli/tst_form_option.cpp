@@ -109,6 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
                       {},
                       {"--same-site"},
                       [](TBuildSettings& S) { S.SameSiteOnly = true; }},
+        TOverrideCase{"--accessible", {}, {"--accessible"},
+                      [](TBuildSettings& S) { S.AccessibleForm = true; }},
         TOverrideCase{"an option before --form changes it too",
                       {"--prefix", "[early]"},
                       {},

@@ -25,6 +25,7 @@ TBuildSettings EverySetting() {
     S.SameSiteOnly = true;
     S.SenderAddress = "forms@example.com";
     S.CopyFile = "../private/messages \"1\".jsonl";
+    S.AccessibleForm = true;
     return S;
 }
 
@@ -57,7 +58,8 @@ TEST(FormFile, IsTheDocumentItsReadersExpect) {
   "messages-per-hour": 5,
   "same-site-only": false,
   "sender-address": "",
-  "copy-file": ""
+  "copy-file": "",
+  "accessible-form": false
 }
 )json");
 }

@@ -65,6 +65,7 @@ class TestFormFile : public QObject {
         C<QTabWidget>("PageControl1")->setCurrentIndex(2);
         Click(C<QCheckBox>("CheckBox5"));
         Click(C<QCheckBox>("CheckBox6"));
+        Click(C<QCheckBox>("CheckBox7"));
         C<QSpinBox>("SpinEdit1")->setValue(7);
         C<QLineEdit>("Edit4")->setText(QStringLiteral("forms@example.com"));
         C<QLineEdit>("Edit5")->setText(QStringLiteral("../private/messages.jsonl"));
@@ -87,7 +88,7 @@ class TestFormFile : public QObject {
             Controls << C<QLineEdit>(Name)->text() + QString::number(C<QLineEdit>(Name)->isEnabled());
         }
         for (const char* Name : {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "CheckBox5",
-                                 "CheckBox6"}) {
+                                 "CheckBox6", "CheckBox7"}) {
             Controls << QString::number(C<QCheckBox>(Name)->isChecked());
         }
         Controls << QString::number(C<QSpinBox>("SpinEdit1")->value())
