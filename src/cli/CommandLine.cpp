@@ -206,12 +206,12 @@ std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv, 
     }
     // The form's settings first; every option given replaces what the form says.
     if (FormPath) {
+        CheckSingleLine("--form", *FormPath);
         try {
             S = ReadFormFile(*FormPath);
         } catch (const TFormFileError& Error) {
             throw TUsageError(Error.what());
         }
-        CheckSingleLine("--form", *FormPath);
     }
 
     if (FormPath && !To && Choices.empty() && FromFile.empty()) {

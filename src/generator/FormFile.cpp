@@ -128,6 +128,12 @@ TMember FlagMember(const char* Key, bool TBuildSettings::*Field) {
 }
 
 const std::vector<TMember>& Members() {
+    // As many names as TBuildSettings has fields: a field added there is a compile error here,
+    // the reminder to give it a member below (a password excepted, as said above).
+    [[maybe_unused]] const auto& [RecipientMode, SingleAddress, Recipients, RequireName,
+                                  RequireEmail, RequireSubject, RequireMessage, SubjectPrefix,
+                                  BotTrap, MessagesPerHour, SameSiteOnly, SenderAddress, CopyFile,
+                                  AccessibleForm] = TBuildSettings();
     static const std::vector<TMember> kMembers{
         {"recipient-mode",
          [](const TJsonValue& V, TBuildSettings& S, const std::string& Where) {
