@@ -20,22 +20,24 @@ std::string Written(int Number) {
 // The checks of one field, in the order that names the first thing to mend: empty (when
 // required), too long, not an address (the email, when required). Each message says what to
 // do, in the words of the field's label.
-void AppendFieldChecks(TTextLines& L, const char* Key, const char* Variable, bool Required,
-                       const char* Empty, int Cap, const char* TooLong,
+// Measured is what is held against the cap: the variable itself, or for the message the text
+// the browser measured.
+void AppendFieldChecks(TTextLines& L, const char* Key, const char* Variable, const char* Measured,
+                       bool Required, const char* Empty, int Cap, const char* TooLong,
                        const char* NotAnAddress = nullptr) {
-    const std::string Set = std::string("        $problems['") + Key + "'] = \"";
-    const std::string Over = "characters(" + std::string(Variable) + ") > " + std::to_string(Cap);
+    const std::string Set = std::string("        $problems['") + Key + R"php('] = ")php";
+    const std::string Over = "characters(" + std::string(Measured) + ") > " + std::to_string(Cap);
     if (Required) {
         L.push_back(std::string("    if (!filled(") + Variable + ")) {");
-        L.push_back(Set + Empty + "\";");
+        L.push_back(Set + Empty + R"php(";)php");
         L.push_back("    } elseif (" + Over + ") {");
     } else {
         L.push_back("    if (" + Over + ") {");
     }
-    L.push_back(Set + TooLong + " " + Written(Cap) + " characters or fewer\";");
+    L.push_back(Set + TooLong + " " + Written(Cap) + R"php( characters or fewer";)php");
     if (Required && NotAnAddress != nullptr) {
         L.push_back(std::string("    } elseif (!is_address(") + Variable + ")) {");
-        L.push_back(Set + NotAnAddress + "\";");
+        L.push_back(Set + NotAnAddress + R"php(";)php");
     }
     L.push_back("    }");
 }
@@ -66,14 +68,14 @@ void AppendAccessibleProblems(TTextLines& L, const TBuildSettings& S) {
     L.push_back("    // What is wrong with each field, by its name in the form and in the form's order, each");
     L.push_back("    // message saying how to put it right.");
     L.push_back("    $problems = array();");
-    AppendFieldChecks(L, "name", "$name", S.RequireName, "Enter your name", kNameCap,
+    AppendFieldChecks(L, "name", "$name", "$name", S.RequireName, "Enter your name", kNameCap,
                       "Shorten your name to");
-    AppendFieldChecks(L, "email", "$email", S.RequireEmail, "Enter your email address", kEmailCap,
+    AppendFieldChecks(L, "email", "$email", "$email", S.RequireEmail, "Enter your email address", kEmailCap,
                       "Shorten your email address to",
                       "Enter an email address like name@example.com");
-    AppendFieldChecks(L, "subject", "$subject1", S.RequireSubject, "Enter a subject", kSubjectCap,
+    AppendFieldChecks(L, "subject", "$subject1", "$subject1", S.RequireSubject, "Enter a subject", kSubjectCap,
                       "Shorten the subject to");
-    AppendFieldChecks(L, "message", "$message", S.RequireMessage, "Enter your message",
+    AppendFieldChecks(L, "message", "$message", kMessageAsTyped, S.RequireMessage, "Enter your message",
                       kMessageCap, "Shorten your message to");
     if (S.RecipientMode == TRecipientMode::rmChoiceOfAddresses) {
         L.push_back("    // The form shown again keeps the recipient the visitor chose.");

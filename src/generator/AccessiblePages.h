@@ -12,6 +12,10 @@ namespace brelvanto {
 
 struct TBuildSettings;
 
+// The posted message with its line breaks as the browser counts them, one character each; the
+// script holds them as CR LF. The accessible script measures the message against its cap so.
+inline constexpr const char* kMessageAsTyped = R"php(str_replace("\r\n", "\n", $message))php";
+
 // From <!DOCTYPE html> to the page's <h1>. Title is the text of <title>, which may hold PHP.
 void AppendAccessiblePageTop(TTextLines& L, const std::string& Title, const char* Heading);
 

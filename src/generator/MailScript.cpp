@@ -1,5 +1,6 @@
 #include "MailScript.h"
 
+#include "AccessiblePages.h"
 #include "BuildSettings.h"
 #include "Delivery.h"
 #include "ErrorPage.h"
@@ -169,7 +170,7 @@ void AppendTextFunctions(TTextLines& L) {
 
 // The posted fields are read before the test so that the error page can name the fields that
 // are wrong, and measured against their caps.
-void AppendFieldsAndCaps(TTextLines& L) {
+void AppendFieldsAndCaps(TTextLines& L, const TBuildSettings& S) {
     L.push_back("// The posted fields, before the test, so that the error page can name what is wrong.");
     L.push_back("// Line breaks are kept only in the message, as CR LF, the line end mail uses.");
     L.push_back("$name=posted_text('name');");
@@ -184,7 +185,11 @@ void AppendFieldsAndCaps(TTextLines& L) {
     AppendCap(L, "$name", kNameCap, "Name");
     AppendCap(L, "$email", kEmailCap, "Email address");
     AppendCap(L, "$subject1", kSubjectCap, "Subject");
-    AppendCap(L, "$message", kMessageCap, "Message");
+    if (S.AccessibleForm) {
+        L.push_back("// The message is measured as the form's maxlength measures it, a line break as one");
+        L.push_back("// character, so that nothing the browser lets through is refused for its length.");
+    }
+    AppendCap(L, S.AccessibleForm ? kMessageAsTyped : "$message", kMessageCap, "Message");
 }
 
 void AppendHostAndTime(TTextLines& L) {
@@ -280,7 +285,7 @@ TTextLines BuildMailScript(const TBuildSettings& S) {
 
     AppendTrapCheck(L, S);
     AppendSameSiteCheck(L, S);
-    AppendFieldsAndCaps(L);
+    AppendFieldsAndCaps(L, S);
 
     AppendCondition(L, S); // the sending branch opens
     AppendFloodLimit(L, S);

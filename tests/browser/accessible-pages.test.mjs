@@ -155,7 +155,8 @@ describe('a visitor who uses only the keyboard', () => {
   let site;
   before(async () => {
     site = await openSite({
-      companionArgs: ['--accessible', '--trap',
+      // With every check that a post from the error page must pass again.
+      companionArgs: ['--accessible', '--trap', '--same-site', '--per-hour', '5',
         '--choice', 'Sales & Marketing', 'sales@example.com',
         '--choice', 'Kundeservice Ærø', 'dk@example.com'],
     });

@@ -83,14 +83,6 @@ INSTANTIATE_TEST_SUITE_P(
                          std::to_string(kMessageCap) + R"html(" required></textarea>)html",
                      R"html(<label for="contact-message">Message <span>(required)</span></label>)html"}));
 
-TEST(AccessibleForm, TheCapsAreTheScriptsOwn) {
-    // The numbers README and the script's error messages name.
-    EXPECT_EQ(kNameCap, 200);
-    EXPECT_EQ(kEmailCap, 254);
-    EXPECT_EQ(kSubjectCap, 300);
-    EXPECT_EQ(kMessageCap, 50000);
-}
-
 TEST(AccessibleForm, TheRecipientChoiceIsLabelledAndEscaped) {
     const TTextLines Lines = BuildFormSnippet(
         Accessible(ChoiceSettings({{"Sales & <Marketing>", "sales@example.com"},

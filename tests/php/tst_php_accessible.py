@@ -50,9 +50,11 @@ def expected_problems(required, fields):
     problems = []
     for field in FIELDS:
         value = fields[field]
+        # A line break is one character to the form's maxlength, and so to the script.
+        measured = value.replace("\r\n", "\n")
         if field in required and not value.strip():
             problems.append((field, EMPTY[field]))
-        elif len(value) > CAPS[field]:
+        elif len(measured) > CAPS[field]:
             problems.append((field, TOO_LONG[field]))
         elif field == "email" and field in required and not re.fullmatch(
                 r"[^@\s]+@[^@\s]+\.[a-z]+", value.strip()):
@@ -106,6 +108,9 @@ class ErrorPage(PhpCase):
         "all too long": {f: "x" * (CAPS[f] + 1) for f in FIELDS},
         "long but within the caps": {f: "é" * CAPS[f] for f in ("name", "subject", "message")},
         "email too long and no address": {"email": "a" * 250 + "@b.org"},
+        # As a browser posts a textarea: each line break CR LF, counted once by its maxlength.
+        "the longest message, in lines": {"message": ("x" * 99 + "\r\n") * 500},
+        "one character over, in lines": {"message": ("x" * 99 + "\r\n") * 500 + "x"},
     }
 
     def test_every_set_of_required_fields(self):

@@ -8,8 +8,9 @@ import { createRequire } from 'node:module';
 const require = createRequire(import.meta.url);
 const axeSource = readFile(require.resolve('axe-core/axe.min.js'), 'utf8');
 
+// WCAG 2.2 added no level A rule that axe can test, so it has no tag "wcag22a".
 export const axeTags = [
-  'wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22a', 'wcag22aa', 'best-practice',
+  'wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice',
 ];
 
 // The violations axe finds in `selector` (the whole document when it is omitted), each as one

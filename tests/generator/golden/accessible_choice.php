@@ -104,7 +104,9 @@ if (characters($email) > 254) {
 if (characters($subject1) > 300) {
     $too_long[] = "Subject is longer than 300 characters";
 }
-if (characters($message) > 50000) {
+// The message is measured as the form's maxlength measures it, a line break as one
+// character, so that nothing the browser lets through is refused for its length.
+if (characters(str_replace("\r\n", "\n", $message)) > 50000) {
     $too_long[] = "Message is longer than 50000 characters";
 }
 // Send when every required field is filled and nothing is too long; else the error page
@@ -274,7 +276,7 @@ a:focus-visible, section:focus-visible { outline: 3px solid #1d4ed8; outline-off
     }
     if (!filled($message)) {
         $problems['message'] = "Enter your message";
-    } elseif (characters($message) > 50000) {
+    } elseif (characters(str_replace("\r\n", "\n", $message)) > 50000) {
         $problems['message'] = "Shorten your message to 50,000 characters or fewer";
     }
     // The form shown again keeps the recipient the visitor chose.
