@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "Application.h"
+#include "BuddyClick.h"
 #include "BuildSequence.h"
 #include "FormFile.h"
 #include "MailCatcher.h"
@@ -11,6 +12,7 @@
 #include "ui_Main.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QTextCursor>
@@ -79,6 +81,11 @@ TForm1::TForm1(TDialogs& Dialogs)
             if (Bevel->objectName().startsWith(QLatin1String("Bevel"))) {
                 FillPage(*Page, *Bevel);
             }
+        }
+    }
+    for (QLabel* Label : findChildren<QLabel*>()) {
+        if (Label->buddy() != nullptr) {
+            FocusBuddyOnClick(*Label);
         }
     }
     setWindowTitle(kApplicationTitle);

@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -143,13 +144,18 @@ void TForm2::ShowWindow() {
 }
 
 void TForm2::SpeedButton1Click() {
-    // Both boxes are asked in every case; only then are the answers judged.
+    // Both boxes are asked in every case; only then are the answers judged. After each box
+    // this window takes the focus back: the boxes belong to no window, and once one closes the
+    // window manager gives the focus to the program's main window.
     const QString Name = Dialogs_.InputBox(QStringLiteral("Adding new email 1/2"),
                                            QStringLiteral("Name/Description"), QString());
+    activateWindow();
     const QString Address = Dialogs_.InputBox(QStringLiteral("Adding new email 2/2"),
                                               QStringLiteral("Email address"), QString());
+    activateWindow();
     if (Name.isEmpty() || Address.isEmpty()) {
         Dialogs_.ShowErrorMessage(kBlankFieldMessage);
+        activateWindow();
         return;
     }
     auto* Item = new QTreeWidgetItem({Name, Address});
@@ -191,6 +197,20 @@ void TForm2::closeEvent(QCloseEvent* Event) {
         RunHandler(Dialogs_, [this] { FormClose(); });
     }
     Event->accept();
+}
+
+void TForm2::keyPressEvent(QKeyEvent* Event) {
+    if (Event->modifiers() == Qt::NoModifier || Event->modifiers() == Qt::KeypadModifier) {
+        if (Event->key() == Qt::Key_Escape) {
+            close();
+            return;
+        }
+        if (Event->key() == Qt::Key_Delete) {
+            RunHandler(Dialogs_, [this] { SpeedButton2Click(); });
+            return;
+        }
+    }
+    QWidget::keyPressEvent(Event);
 }
 
 QString FormatRecipientSummary(const std::vector<TRecipient>& Recipients) {

@@ -46,6 +46,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
+    // Escape closes the window as its close box does; Delete does what "Delete email" does.
+    // Both reach the window only when the list leaves them alone, so not during an edit of a
+    // name in place, whose editor takes them for itself.
+    void keyPressEvent(QKeyEvent* Event) override;
 
 private:
     std::unique_ptr<Ui::TForm2> Ui_;

@@ -137,6 +137,11 @@ private slots:
         QCOMPARE(SpinEdit1()->value(), 0);
         QCOMPARE(SpinEdit1()->minimum(), 0);
         QCOMPARE(SpinEdit1()->maximum(), 10000);
+        // 0 is shown as what it means; any other count as the number.
+        QCOMPARE(SpinEdit1()->text(), QStringLiteral("No limit"));
+        SpinEdit1()->setValue(12);
+        QCOMPARE(SpinEdit1()->text(), QStringLiteral("12"));
+        SpinEdit1()->setValue(0);
         QVERIFY(Edit("Edit4")->text().isEmpty());
         QVERIFY(Edit("Edit5")->text().isEmpty());
         QVERIFY_SAME_SETTINGS(F->Form1().ReadBuildSettings(),
@@ -264,6 +269,46 @@ private slots:
         }
     }
 
+    // A click on a label of the tab puts the focus into the field it speaks of, and changes
+    // nothing else.
+    void labelClickFocusesItsField_data() {
+        QTest::addColumn<QString>("Label");
+        QTest::addColumn<QString>("Field");
+        const auto Row = [](const char* Label, const char* Field) {
+            QTest::newRow(Label) << QString::fromLatin1(Label) << QString::fromLatin1(Field);
+        };
+        Row("Label7", "CheckBox5");
+        Row("Label8", "CheckBox6");
+        Row("Label9", "SpinEdit1");
+        Row("Label10", "SpinEdit1");
+        Row("Label11", "Edit4");
+        Row("Label12", "Edit5");
+        Row("Label13", "Edit5");
+        Row("Label14", "CheckBox7");
+    }
+    void labelClickFocusesItsField() {
+        QFETCH(QString, Label);
+        QFETCH(QString, Field);
+        Tabs()->setCurrentIndex(2);
+        W().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&W()));
+        auto* Caption = W().findChild<QLabel*>(Label);
+        auto* Target = W().findChild<QWidget*>(Field);
+        QVERIFY(Caption != nullptr && Target != nullptr);
+        QCOMPARE(Caption->buddy(), Target);
+        // The focus starts elsewhere on the tab.
+        QLineEdit* Elsewhere = Field == QLatin1String("Edit4") ? Edit("Edit5") : Edit("Edit4");
+        Elsewhere->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(Elsewhere->hasFocus());
+        const TBuildSettings Before = F->Form1().ReadBuildSettings();
+
+        QTest::mouseClick(Caption, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+        QTRY_VERIFY(Target->hasFocus());
+        const TBuildSettings After = F->Form1().ReadBuildSettings();
+        QCOMPARE(After.BotTrap, Before.BotTrap);
+        QCOMPARE(After.SameSiteOnly, Before.SameSiteOnly);
+    }
+
     void captions_data() {
         QTest::addColumn<QString>("Name");
         QTest::addColumn<QString>("Caption");
@@ -300,18 +345,21 @@ private slots:
         Row("TabSheet3", "Protection");
         Row("GroupBox6", "Keep bots out");
         Row("CheckBox5", "Hidden bot trap");
-        Row("Label7", "Quietly drops posts that fill in a field people never see or hear.");
+        Row("Label7", "Quietly drops posts that fill in a field people never see or hear. Keep that "
+                      "field when you restyle the form.");
         Row("CheckBox6", "Same-site posts only");
-        Row("Label8", "Refuses posts that a page on another web site sends to the form.");
+        Row("Label8", "Refuses posts that a page on another web site sends to the form, and those "
+                      "from pages served with Referrer-Policy: no-referrer.");
         Row("GroupBox7", "Flood limit");
         Row("Label9", "Messages per hour from one visitor");
-        Row("Label10", "Further posts get a \"try again later\" page; 0 means no limit.");
+        Row("Label10", "Further posts get a \"try again later\" page; 0 means no limit. Behind a "
+                       "proxy every visitor shares one address, and so one count.");
         Row("GroupBox8", "Delivery");
         Row("Label11", "Send from (an address of your site's own domain)");
         Row("Label12", "Keep a copy of every message in (a file on the server)");
         Row("Label13", "Every message is kept there before it is sent, so none is lost when mail "
                        "fails. Choose a file outside the web root, where no visitor can fetch "
-                       "it.");
+                       "it. A relative path counts from the script's folder.");
         Row("GroupBox9", "Form style");
         Row("CheckBox7", "Accessible, modern form");
         Row("Label14", "Labelled fields, fits phones, errors shown beside each field.");

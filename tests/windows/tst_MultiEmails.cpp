@@ -215,6 +215,44 @@ private slots:
         QCOMPARE(Edit2()->cursorPosition(), 0);
     }
 
+    // Escape closes the window exactly as its close box does, summary included; Delete deletes
+    // the chosen entry as "Delete email" does. During an edit in place both keys belong to the
+    // editor: Escape keeps the old name and leaves the window open, Delete deletes a character.
+    void escapeClosesAndDeleteDeletes() {
+        AddThree();
+        W().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&W()));
+        QTRY_VERIFY(List()->hasFocus());
+        Select(1);
+        QTest::keyClick(List(), Qt::Key_Delete);
+        QCOMPARE(Rows(List()), (QStringList{QStringLiteral("Sales|sales@example.com"),
+                                            QStringLiteral("Press|press@example.com")}));
+        // Nothing is chosen now: a second Delete deletes nothing.
+        QTest::keyClick(List(), Qt::Key_Delete);
+        QCOMPARE(Rows(List()).size(), 2);
+
+        Select(0);
+        List()->editItem(List()->topLevelItem(0), 0);
+        auto* Editor = List()->viewport()->findChild<QLineEdit*>();
+        QVERIFY(Editor != nullptr);
+        QTRY_VERIFY(Editor->hasFocus());
+        Editor->setCursorPosition(0);
+        QTest::keyClick(Editor, Qt::Key_Delete);
+        QCOMPARE(Editor->text(), QStringLiteral("ales"));
+        QTest::keyClick(Editor, Qt::Key_Escape);
+        QTRY_VERIFY(List()->viewport()->findChild<QLineEdit*>() == nullptr);
+        QVERIFY(W().isVisible());
+        QCOMPARE(Rows(List()), (QStringList{QStringLiteral("Sales|sales@example.com"),
+                                            QStringLiteral("Press|press@example.com")}));
+        QCOMPARE(Edit2()->text(), TForm1::kStartSummary);
+
+        QTRY_VERIFY(List()->hasFocus());
+        QTest::keyClick(List(), Qt::Key_Escape);
+        QVERIFY(!W().isVisible());
+        QCOMPARE(Edit2()->text(),
+                 QStringLiteral("Sales<sales@example.com> Press<press@example.com> "));
+    }
+
     void closingWithAnEmptyListKeepsTheSummary() {
         Click(Button("SpeedButton3"));
         QCOMPARE(Edit2()->text(), TForm1::kStartSummary);
