@@ -58,7 +58,10 @@ answer "$(wait_window '^Error$')" "" || fail "no Error box for two empty fields"
 wait_gone '^Error$' || fail "the Error box stayed open"
 wait_active "$EMAILS" "after the Error box"
 
-# From the keyboard alone: Home chooses the first entry, Delete deletes it, Escape closes.
+# From the keyboard alone: End and Home choose the first entry (Home alone only moves the
+# focus frame, which already stands there), Delete deletes it, Escape closes.
+xdotool key End
+sleep 0.2
 xdotool key Home
 sleep 0.2
 xdotool key Delete
