@@ -158,34 +158,42 @@ void FormCodePage(QWidget* Page) {
 
 void ProtectionPage(QWidget* Page) {
     PageBevel(Page);
-    QGroupBox* Bots = Group(Page, 8, 8, 369, 101, "Keep bots out");
-    Check<QCheckBox>(Bots, 16, 22, 105, 17, "Hidden bot trap", false);
-    Label(Bots, 32, 40, 321, 13,
-          "Quietly drops posts that fill in a field people never see or hear.");
-    Check<QCheckBox>(Bots, 16, 62, 129, 17, "Same-site posts only", false);
-    Label(Bots, 32, 80, 321, 13,
-          "Refuses posts that a page on another web site sends to the form.");
+    QGroupBox* Bots = Group(Page, 8, 6, 369, 106, "Keep bots out");
+    Check<QCheckBox>(Bots, 16, 20, 105, 17, "Hidden bot trap", false);
+    Label(Bots, 32, 37, 321, 24,
+          "Quietly drops posts that fill in a field people never see or hear. Keep that field "
+          "when you restyle the form.",
+          Qt::AlignLeft | Qt::AlignVCenter);
+    Check<QCheckBox>(Bots, 16, 61, 129, 17, "Same-site posts only", false);
+    Label(Bots, 32, 78, 321, 24,
+          "Refuses posts that a page on another web site sends to the form, and those from "
+          "pages served with Referrer-Policy: no-referrer.",
+          Qt::AlignLeft | Qt::AlignVCenter);
 
-    QGroupBox* Flood = Group(Page, 8, 114, 369, 69, "Flood limit");
-    Label(Flood, 16, 26, 177, 13, "Messages per hour from one visitor");
-    auto* PerHour = Place(new QSpinBox(Flood), 232, 22, 89, 21);
+    QGroupBox* Flood = Group(Page, 8, 115, 369, 71, "Flood limit");
+    Label(Flood, 16, 24, 177, 13, "Messages per hour from one visitor");
+    auto* PerHour = Place(new QSpinBox(Flood), 232, 20, 89, 21);
     PerHour->setMinimum(0);
     PerHour->setMaximum(10000);
+    PerHour->setSpecialValueText(QStringLiteral("No limit"));
     PerHour->setValue(0);
-    Label(Flood, 32, 48, 321, 13,
-          "Further posts get a \"try again later\" page; 0 means no limit.");
+    Label(Flood, 32, 43, 321, 24,
+          "Further posts get a \"try again later\" page; 0 means no limit. Behind a proxy every "
+          "visitor shares one address, and so one count.",
+          Qt::AlignLeft | Qt::AlignVCenter);
 
-    QGroupBox* Delivery = Group(Page, 8, 188, 369, 137, "Delivery");
-    Label(Delivery, 16, 22, 337, 13, "Send from (an address of your site's own domain)");
-    Edit(Delivery, 32, 38, 321, 21);
-    Label(Delivery, 16, 64, 337, 13, "Keep a copy of every message in (a file on the server)");
-    Edit(Delivery, 32, 80, 321, 21);
-    Label(Delivery, 8, 104, 345, 33,
+    QGroupBox* Delivery = Group(Page, 8, 189, 369, 137, "Delivery");
+    Label(Delivery, 16, 20, 337, 13, "Send from (an address of your site's own domain)");
+    Edit(Delivery, 32, 34, 321, 21);
+    Label(Delivery, 16, 59, 337, 13, "Keep a copy of every message in (a file on the server)");
+    Edit(Delivery, 32, 73, 321, 21);
+    Label(Delivery, 8, 97, 345, 36,
           "Every message is kept there before it is sent, so none is lost when mail fails. "
-          "Choose a file outside the web root, where no visitor can fetch it.",
+          "Choose a file outside the web root, where no visitor can fetch it. A relative path "
+          "counts from the script's folder.",
           Qt::AlignRight | Qt::AlignTop);
 
-    QGroupBox* Style = Group(Page, 8, 330, 369, 55, "Form style");
+    QGroupBox* Style = Group(Page, 8, 329, 369, 55, "Form style");
     Check<QCheckBox>(Style, 16, 20, 161, 17, "Accessible, modern form", false);
     Label(Style, 32, 38, 321, 13, "Labelled fields, fits phones, errors shown beside each field.");
 }
