@@ -80,6 +80,7 @@ TForm1::TForm1(TDialogs& Dialogs)
         for (QFrame* Bevel : Page->findChildren<QFrame*>(Qt::FindDirectChildrenOnly)) {
             if (Bevel->objectName().startsWith(QLatin1String("Bevel"))) {
                 FillPage(*Page, *Bevel);
+                ShadeFromWindowColour(*Bevel);
             }
         }
     }

@@ -98,6 +98,7 @@ TForm2::TForm2(TForm1& Form1, TDialogs& Dialogs)
     Ui_->ListView1->setItemDelegateForColumn(0, new TNameColumn(Ui_->ListView1));
     Ui_->ListView1->setItemDelegateForColumn(1, new TReadOnlyColumn(Ui_->ListView1));
 
+    ShadeFromWindowColour(*Ui_->Bevel1);
     Ui_->SpeedButton1->setIcon(ButtonPicture(true));
     Ui_->SpeedButton2->setIcon(ButtonPicture(false));
 

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Takes PNG screenshots of the desktop program under a private Xvfb display with openbox as
 # window manager, each window with its title bar and frame: the main window
-# on its three tabs, the "Try the form" window with a caught mail, "Manage emails" with entries, an input box, the save dialog, an "Error" box and
-# the application's error box for a save to a path that cannot be written.
+# on its three tabs, the "Try the form" window with a caught mail, "Manage emails" with entries,
+# an input box, the save dialog, an "Error" box and the application's error box for a save to a
+# path that cannot be written; then the main window and "Manage emails" once more under a dark
+# Fusion palette, as a desktop sets it through qt6ct's platform theme.
 #
 #   tests/screenshots/take_screenshots.sh BINARY [OUTPUT_FOLDER]
 #
 # BINARY is a built brelvanto (e.g. build/src/windows/brelvanto); nothing is built here.
-# OUTPUT_FOLDER defaults to build/screenshots. Needs Xvfb, openbox, xdotool and ImageMagick's
-# import.
+# OUTPUT_FOLDER defaults to build/screenshots. Needs Xvfb, openbox, xdotool, ImageMagick's
+# import and qt6ct.
 set -euo pipefail
 
 if [ $# -lt 1 ]; then
@@ -19,7 +21,7 @@ BINARY=$(realpath "$1")
 OUT=${2:-build/screenshots}
 mkdir -p "$OUT"
 OUT=$(realpath "$OUT")
-for tool in Xvfb openbox xdotool import python3; do
+for tool in Xvfb openbox xdotool import python3 qt6ct; do
   command -v "$tool" >/dev/null || { echo "$0: $tool is missing" >&2; exit 1; }
 done
 
@@ -164,6 +166,50 @@ sleep 0.3
 
 # The program is still running; Quit ends it.
 kill -0 "$APP_PID"
+click "$MAIN" $QUIT
+for _ in $(seq 50); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$APP_PID" 2>/dev/null; then echo "$0: Quit did not end the program" >&2; exit 1; fi
+wait "$APP_PID"
+APP_PID=""
+
+# Under a dark palette: the usual dark Fusion colours (white text on grey, blue links), laid over
+# Fusion's light shades as such palettes often are. qt6ct reads the palette from a colour scheme
+# file, its roles in QPalette's order: WindowText, Button, Light, Midlight, Dark, Mid, Text,
+# BrightText, ButtonText, Base, Window, Shadow, Highlight, HighlightedText, Link, LinkVisited,
+# AlternateBase, NoRole, ToolTipBase, ToolTipText, PlaceholderText.
+mkdir -p "$WORK/config/qt6ct"
+colours="#ffffffff, #ff353535, #ffffffff, #ffcacaca, #ff9f9f9f, #ffb8b8b8, #ffffffff, #ffff0000,"
+colours+=" #ffffffff, #ff191919, #ff353535, #ff767676, #ff2a82da, #ff000000, #ff2a82da,"
+colours+=" #ffff00ff, #ff353535, #ff000000, #ff353535, #ffffffff, #80ffffff"
+# Disabled: grey text on the same greys.
+disabled="#ff7f7f7f, #ff353535, #ffffffff, #ffcacaca, #ff9f9f9f, #ffb8b8b8, #ff7f7f7f, #ffff0000,"
+disabled+=" #ff7f7f7f, #ff353535, #ff353535, #ff767676, #ff505050, #ff7f7f7f, #ff2a82da,"
+disabled+=" #ffff00ff, #ff353535, #ff000000, #ff353535, #ffffffff, #80ffffff"
+cat >"$WORK/config/qt6ct/dark-fusion.conf" <<SCHEME
+[ColorScheme]
+active_colors=$colours
+inactive_colors=$colours
+disabled_colors=$disabled
+SCHEME
+cat >"$WORK/config/qt6ct/qt6ct.conf" <<CONF
+[Appearance]
+color_scheme_path=$WORK/config/qt6ct/dark-fusion.conf
+custom_palette=true
+style=Fusion
+standard_dialogs=default
+CONF
+XDG_CONFIG_HOME="$WORK/config" QT_QPA_PLATFORMTHEME=qt6ct "$BINARY" >"$WORK/app-dark.log" 2>&1 &
+APP_PID=$!
+MAIN=$(wait_window '^Brelvanto $')
+shot "$MAIN" 11-dark-form-setup
+click "$MAIN" $TAB_PROTECTION
+click "$MAIN" $MAIN_CheckBox6
+shot "$MAIN" 12-dark-protection
+click "$MAIN" $TAB_SETUP
+click "$MAIN" $CHOICE
+click "$MAIN" $EDIT
+EMAILS=$(wait_window '^Manage emails$')
+shot "$EMAILS" 13-dark-manage-emails
 click "$MAIN" $QUIT
 for _ in $(seq 50); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$APP_PID" 2>/dev/null; then echo "$0: Quit did not end the program" >&2; exit 1; fi

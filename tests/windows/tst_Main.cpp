@@ -10,6 +10,7 @@
 #include "SampleSettings.h"
 #include "ScriptFile.h"
 #include "SettingsText.h"
+#include "WindowLook.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,6 +24,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -55,12 +58,88 @@ QByteArray Bytes(const std::string& Text) {
         QVERIFY2(Same, Same.message());                                                        \
     } while (false)
 
+// Palettes a desktop hands the program: the style's own light one; the usual dark Fusion
+// colours laid over the light shades, as many dark themes set them; and qt6ct's "darker"
+// scheme, which shades everything itself.
+QPalette LightPalette() {
+    return QApplication::style()->standardPalette();
+}
+QPalette DarkFusionPalette() {
+    QPalette Palette = LightPalette();
+    const QColor Grey(53, 53, 53);
+    const QColor Blue(42, 130, 218);
+    for (const QPalette::ColorGroup Group : {QPalette::Active, QPalette::Inactive}) {
+        Palette.setColor(Group, QPalette::Window, Grey);
+        Palette.setColor(Group, QPalette::WindowText, Qt::white);
+        Palette.setColor(Group, QPalette::Base, QColor(25, 25, 25));
+        Palette.setColor(Group, QPalette::AlternateBase, Grey);
+        Palette.setColor(Group, QPalette::Text, Qt::white);
+        Palette.setColor(Group, QPalette::Button, Grey);
+        Palette.setColor(Group, QPalette::ButtonText, Qt::white);
+        Palette.setColor(Group, QPalette::Link, Blue);
+        Palette.setColor(Group, QPalette::Highlight, Blue);
+        Palette.setColor(Group, QPalette::HighlightedText, Qt::black);
+    }
+    return Palette;
+}
+QPalette DarkerPalette() {
+    const auto Colour = [](const char* Name) { return QColor(QString::fromLatin1(Name)); };
+    QPalette Palette(Colour("#ffffff"), Colour("#424245"), Colour("#979797"), Colour("#302f2e"),
+                     Colour("#4a4947"), Colour("#ffffff"), Colour("#ffffff"), Colour("#3d3d3d"),
+                     Colour("#222020"));
+    Palette.setColor(QPalette::Midlight, Colour("#5e5c5b"));
+    Palette.setColor(QPalette::ButtonText, Colour("#ffffff"));
+    Palette.setColor(QPalette::Shadow, Colour("#e7e4e0"));
+    Palette.setColor(QPalette::Highlight, Colour("#12608a"));
+    Palette.setColor(QPalette::HighlightedText, Colour("#f9f9f9"));
+    Palette.setColor(QPalette::Link, Colour("#0986d3"));
+    return Palette;
+}
+
+// The colour that covers most of the area, and of the others the one that stands out most
+// from it: the background of a caption or a check box, and its text or mark.
+struct TArea {
+    QColor Background;
+    QColor Strongest;
+};
+TArea ReadArea(const QImage& Image, const QRect& Area) {
+    QHash<QRgb, int> Count;
+    for (int Y = Area.top(); Y <= Area.bottom(); ++Y) {
+        for (int X = Area.left(); X <= Area.right(); ++X) {
+            ++Count[Image.pixel(X, Y)];
+        }
+    }
+    TArea Read;
+    int Most = 0;
+    for (auto It = Count.cbegin(); It != Count.cend(); ++It) {
+        if (It.value() > Most) {
+            Most = It.value();
+            Read.Background = QColor(It.key());
+        }
+    }
+    Read.Strongest = Read.Background;
+    for (auto It = Count.cbegin(); It != Count.cend(); ++It) {
+        if (ContrastRatio(QColor(It.key()), Read.Background) >
+            ContrastRatio(Read.Strongest, Read.Background)) {
+            Read.Strongest = QColor(It.key());
+        }
+    }
+    return Read;
+}
+
+QString Described(const TArea& Area) {
+    return QStringLiteral("%1 on %2 (%3:1)")
+        .arg(Area.Strongest.name(), Area.Background.name())
+        .arg(ContrastRatio(Area.Strongest, Area.Background), 0, 'f', 2);
+}
+
 } // namespace
 
 class TestMainWindow : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TWindowsFixture> F;
+    QPalette StartPalette;
 
     QWidget& W() { return F->Form1(); }
     QTabWidget* Tabs() { return Control<QTabWidget>(W(), "PageControl1"); }
@@ -101,7 +180,9 @@ private slots:
         F = std::make_unique<TWindowsFixture>();
         QVERIFY(QTest::qWaitForWindowExposed(&W()));
     }
+    void initTestCase() { StartPalette = QApplication::palette(); }
     void cleanup() {
+        QApplication::setPalette(StartPalette);
         // Every scripted answer was used and no dialog came up that the test did not expect.
         QCOMPARE(F->Dialogs.Unanswered, 0);
         QCOMPARE(F->Dialogs.InputBoxAnswers.size(), size_t(0));
@@ -235,6 +316,75 @@ private slots:
         // The explanations beside them keep the window's own colour.
         QVERIFY(Control<QLabel>(W(), "Label7")->palette().color(QPalette::WindowText) !=
                 QColor(0, 0, 128));
+    }
+
+    // Under a light palette and under dark ones, also one the desktop switches to while the
+    // program runs: the navy captions read on their background, check marks and radio dots
+    // stand out from their boxes, and the page frame is no bright line on a dark window.
+    void captionsReadUnderThePalette_data() {
+        QTest::addColumn<QPalette>("Palette");
+        QTest::addColumn<bool>("WhileRunning");
+        QTest::newRow("light") << LightPalette() << false;
+        QTest::newRow("dark Fusion") << DarkFusionPalette() << false;
+        QTest::newRow("qt6ct darker") << DarkerPalette() << false;
+        QTest::newRow("dark Fusion, switched to while running") << DarkFusionPalette() << true;
+    }
+    void captionsReadUnderThePalette() {
+        QFETCH(QPalette, Palette);
+        QFETCH(bool, WhileRunning);
+        F.reset();
+        if (!WhileRunning) {
+            QApplication::setPalette(Palette);
+        }
+        F = std::make_unique<TWindowsFixture>();
+        QVERIFY(QTest::qWaitForWindowExposed(&W()));
+        if (WhileRunning) {
+            QTimer::singleShot(0, [&Palette] {
+                QApplication::setPalette(Palette);
+                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            });
+            QApplication::exec();
+        }
+        const QImage Shot = W().grab().toImage();
+        const qreal Scale = Shot.devicePixelRatio();
+        const auto InWindow = [&](QWidget* Widget, const QRect& Area) {
+            const QRect Rect(Widget->mapTo(&W(), Area.topLeft()), Area.size());
+            return QRect((Rect.topLeft() * Scale), Rect.size() * Scale);
+        };
+        const bool Light = ContrastRatio(Palette.color(QPalette::Window), Qt::black) > 10;
+
+        for (const char* Name : {"RadioButton1", "CheckBox1", "CheckBox4"}) {
+            auto* Button = W().findChild<QAbstractButton*>(QString::fromLatin1(Name));
+            QStyleOptionButton Option;
+            Option.initFrom(Button);
+            const bool Radio = qobject_cast<QRadioButton*>(Button) != nullptr;
+            const QRect Text = Button->style()->subElementRect(
+                Radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &Option,
+                Button);
+            const QRect Mark = Button->style()->subElementRect(
+                Radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &Option,
+                Button);
+            const TArea Caption = ReadArea(Shot, InWindow(Button, Text));
+            QVERIFY2(ContrastRatio(Caption.Strongest, Caption.Background) >= kReadableContrast,
+                     qPrintable(QLatin1String(Name) + QStringLiteral(": ") + Described(Caption)));
+            if (Light) {
+                QCOMPARE(Button->palette().color(QPalette::ButtonText), QColor(0, 0, 128));
+            }
+            // Marks are no text: 3:1 is what they need to be seen.
+            const TArea Box = ReadArea(Shot, InWindow(Button, Mark));
+            QVERIFY2(ContrastRatio(Box.Strongest, Box.Background) >= 3.0,
+                     qPrintable(QLatin1String(Name) + QStringLiteral(" mark: ") + Described(Box)));
+        }
+        auto* Prefix = Control<QLabel>(W(), "Label4");
+        const TArea Caption = ReadArea(Shot, InWindow(Prefix, Prefix->contentsRect()));
+        QVERIFY2(ContrastRatio(Caption.Strongest, Caption.Background) >= kReadableContrast,
+                 qPrintable(QStringLiteral("Label4: ") + Described(Caption)));
+
+        // The page frame's lines: a band across the top of the page, its frame included.
+        auto* Bevel = W().findChild<QFrame*>(QStringLiteral("Bevel1"));
+        const TArea Frame = ReadArea(Shot, InWindow(Bevel, QRect(40, 0, 300, 3)));
+        QVERIFY2(ContrastRatio(Frame.Strongest, Palette.color(QPalette::Window)) < 3.0,
+                 qPrintable(QStringLiteral("page frame: ") + Described(Frame)));
     }
 
     // Every caption of the "Protection" tab is shown whole in its place, and every control lies
