@@ -154,6 +154,7 @@ void FormCodePage(QWidget* Page) {
     QToolButton* TryIt = Button(Code, 281, 238, 80, 22, "Try it");
     TryIt->setFont(Font(9, true));
     TryIt->setEnabled(false);
+    Label(Page, 8, 377, 369, 11, "");
 }
 
 void ProtectionPage(QWidget* Page) {

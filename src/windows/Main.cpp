@@ -6,12 +6,15 @@
 #include "FormFile.h"
 #include "MailCatcher.h"
 #include "MultiEmails.h"
+#include "SavedNote.h"
 #include "SingleLine.h"
 #include "TrialWindow.h"
 #include "WindowLook.h"
 #include "ui_Main.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -201,7 +204,37 @@ void TForm1::SpeedButton2Click() {
     if (ChosenPath_ && !CheckBuildSettings(Settings)) {
         Built_ = TBuilt{Settings, *ChosenPath_};
         Ui_->SpeedButton6->setEnabled(true);
+        ShowSavedNote(DescribeSavedBuild(Settings, QString::fromStdString(*ChosenPath_)));
     }
+}
+
+namespace {
+
+// The line in the room given, its path shortened in the middle when the whole does not fit.
+QString Fitted(const TNoteLine& Line, const QFontMetrics& Metrics, int Room) {
+    const int Fixed = Metrics.horizontalAdvance(Line.Before + Line.After);
+    return Line.Before + Metrics.elidedText(Line.Path, Qt::ElideMiddle, std::max(0, Room - Fixed)) +
+           Line.After;
+}
+
+} // namespace
+
+void TForm1::ShowSavedNote(const TSavedNote& Note) {
+    const QString Whole = Note.Title.Whole() + QLatin1Char('\n') + Note.Below.Whole();
+    QGroupBox* Frame = Ui_->GroupBox5;
+    const QFontMetrics Metrics = Frame->fontMetrics();
+    Frame->setTitle(Fitted(Note.Title, Metrics, Frame->width() - 3 * Metrics.averageCharWidth()));
+    Frame->setToolTip(Whole);
+    QLabel* Below = Ui_->Label15;
+    Below->setText(Fitted(Note.Below, Below->fontMetrics(), Below->width()));
+    Below->setToolTip(Whole);
+}
+
+void TForm1::ClearSavedNote() {
+    Ui_->GroupBox5->setTitle(kSnippetFrameTitle);
+    Ui_->GroupBox5->setToolTip(QString());
+    Ui_->Label15->clear();
+    Ui_->Label15->setToolTip(QString());
 }
 
 void TForm1::SpeedButton6Click() {
@@ -223,6 +256,7 @@ void TForm1::SpeedButton6Click() {
 
 void TForm1::SpeedButton3Click() {
     Ui_->Memo1->clear();
+    ClearSavedNote();
     ShowStartValues();
 }
 
@@ -298,6 +332,7 @@ void TForm1::SpeedButton8Click() {
 
 void TForm1::ClearSnippetView() {
     Ui_->Memo1->clear();
+    ClearSavedNote();
 }
 
 void TForm1::ShowError(const std::string& Message) {

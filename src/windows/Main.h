@@ -15,6 +15,7 @@ class TForm1;
 namespace brelvanto {
 
 class TForm2;
+struct TSavedNote;
 class TTrialWindow;
 
 // The main window, Form1: the operator sets where mail goes, which visitor fields must be
@@ -27,6 +28,7 @@ public:
     static inline const QString kStartAddress = QStringLiteral("you@example.com");
     static inline const QString kStartSummary =
         QStringLiteral("Sales <sales@example.com> Service<service@example.com>");
+    static inline const QString kSnippetFrameTitle = QStringLiteral("Form html code");
     static constexpr int kTabWidth = 150;
     static constexpr int kTabStripWidth = 385;
 
@@ -70,6 +72,10 @@ private:
     void ShowStartValues();
     // Puts the settings into the controls of this window; the recipient list is Form2's.
     void ShowBuildSettings(const TBuildSettings& Settings);
+    // What a build that was saved wrote where, and what to upload where; cleared with the
+    // snippet view.
+    void ShowSavedNote(const TSavedNote& Note);
+    void ClearSavedNote();
 
     std::unique_ptr<Ui::TForm1> Ui_;
     TDialogs& Dialogs_;

@@ -164,6 +164,20 @@ shot "$FAILURE" 09-application-error-box
 answer "$FAILURE" ""
 sleep 0.3
 
+# A build that keeps a copy of every message: the result tab says what was saved where and
+# what to upload where.
+click "$MAIN" $TAB_PROTECTION
+click "$MAIN" $MAIN_Edit5
+xdotool type --delay 5 -- "../private/messages.jsonl"
+click "$MAIN" $TAB_SETUP
+click "$MAIN" $BUILD
+SAVE=$(wait_window '^Save')
+answer "$SAVE" "contact.php"
+wait_gone '^Save'
+sleep 0.3
+shot "$MAIN" 10b-main-saved-note
+click "$MAIN" $TAB_SETUP
+
 # The program is still running; Quit ends it.
 kill -0 "$APP_PID"
 click "$MAIN" $QUIT

@@ -843,6 +843,85 @@ private slots:
         QCOMPARE(Tabs()->currentIndex(), 1);
     }
 
+    // After a build that was saved, the result tab says what was saved where and what goes
+    // where on the server, beside the snippet and not over it; the note goes with the snippet.
+    void noteAfterASavedBuild_data() {
+        QTest::addColumn<QString>("CopyFile");
+        QTest::addColumn<QString>("Below");
+        QTest::newRow("no copy") << QString()
+                                 << QStringLiteral("Then paste the form html code above into "
+                                                   "that page.");
+        QTest::newRow("copy beside the script")
+            << QStringLiteral("messages.jsonl")
+            << QStringLiteral("For the copy file \"messages.jsonl\" the web server must be able "
+                              "to write to the script's folder.");
+        QTest::newRow("copy in a folder counted from the script's")
+            << QStringLiteral("../private/messages.jsonl")
+            << QStringLiteral("\"../private\" (from the script's folder) must exist, writable by "
+                              "the web server.");
+        QTest::newRow("copy in a folder from the root")
+            << QStringLiteral("/var/lib/forms/messages.jsonl")
+            << QStringLiteral("On the server, \"/var/lib/forms\" must exist, writable by the web "
+                              "server.");
+        QTest::newRow("copy in the root")
+            << QStringLiteral("/messages.jsonl")
+            << QStringLiteral("On the server, \"/\" must exist, writable by the web server.");
+    }
+    void noteAfterASavedBuild() {
+        QFETCH(QString, CopyFile);
+        QFETCH(QString, Below);
+        auto* Frame = Control<QGroupBox>(W(), "GroupBox5");
+        auto* Line = Control<QLabel>(W(), "Label15");
+        QVERIFY(Line->text().isEmpty());
+        Edit("Edit5")->setText(CopyFile);
+        const QString Chosen = F->PathInFolder(QStringLiteral("form.php"));
+        F->Dialogs.SaveFileAnswers.push_back(Chosen);
+        Build();
+        QVERIFY(F->Dialogs.ErrorMessages.isEmpty());
+        QVERIFY(!Memo1()->toPlainText().isEmpty());
+
+        const QString Title = QStringLiteral("Form html code: \"form.php\" saved in ") +
+                              F->Folder.path() + QStringLiteral("; upload it beside the page");
+        QCOMPARE(Frame->toolTip(), Title + QLatin1Char('\n') + Below);
+        QCOMPARE(Line->toolTip(), Frame->toolTip());
+        // Each shown whole where it fits, else with its path shortened, never wider than its
+        // place, and neither over the snippet view.
+        const QFontMetrics Metrics(Line->font());
+        QVERIFY2(Metrics.horizontalAdvance(Line->text()) <= Line->width(), qPrintable(Line->text()));
+        if (Metrics.horizontalAdvance(Below) <= Line->width()) {
+            QCOMPARE(Line->text(), Below);
+        } else {
+            QVERIFY(Line->text().contains(QChar(0x2026)));
+        }
+        QVERIFY(Frame->fontMetrics().horizontalAdvance(Frame->title()) < Frame->width());
+        QVERIFY(Frame->title().startsWith(QStringLiteral("Form html code: \"form.php\" saved in ")));
+        QVERIFY(Frame->title().endsWith(QStringLiteral("; upload it beside the page")));
+        QVERIFY(!Line->geometry().intersects(Frame->geometry()));
+        QVERIFY(Tabs()->widget(1)->rect().contains(Line->geometry()));
+
+        // A build that is cancelled takes the note away with the snippet, and so does Reset.
+        F->Dialogs.SaveFileAnswers.push_back(std::nullopt);
+        Build();
+        QCOMPARE(Frame->title(), QStringLiteral("Form html code"));
+        QVERIFY(Line->text().isEmpty());
+        QVERIFY(Frame->toolTip().isEmpty());
+        F->Dialogs.SaveFileAnswers.push_back(Chosen);
+        Build();
+        QVERIFY(!Line->text().isEmpty());
+        Click(Button("SpeedButton3"));
+        QCOMPARE(Frame->title(), QStringLiteral("Form html code"));
+        QVERIFY(Line->text().isEmpty());
+    }
+
+    // A save that fails says nothing of a save.
+    void noNoteWhenTheSaveFails() {
+        F->Dialogs.SaveFileAnswers.push_back(F->PathInFolder(QStringLiteral("gone/form.php")));
+        Build();
+        QCOMPARE(F->Dialogs.ApplicationErrors.size(), qsizetype(1));
+        QCOMPARE(Control<QGroupBox>(W(), "GroupBox5")->title(), QStringLiteral("Form html code"));
+        QVERIFY(Control<QLabel>(W(), "Label15")->text().isEmpty());
+    }
+
     void buildCancelled() {
         F->Dialogs.SaveFileAnswers.push_back(std::nullopt);
         Build();
