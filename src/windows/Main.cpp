@@ -8,6 +8,7 @@
 #include "MultiEmails.h"
 #include "SavedNote.h"
 #include "SingleLine.h"
+#include "UploadAdvice.h"
 #include "TrialWindow.h"
 #include "WindowLook.h"
 #include "ui_Main.h"
@@ -204,7 +205,8 @@ void TForm1::SpeedButton2Click() {
     if (ChosenPath_ && !CheckBuildSettings(Settings)) {
         Built_ = TBuilt{Settings, *ChosenPath_};
         Ui_->SpeedButton6->setEnabled(true);
-        ShowSavedNote(DescribeSavedBuild(Settings, QString::fromStdString(*ChosenPath_)));
+        ShowSavedNote(DescribeSavedBuild(Settings, QString::fromStdString(*ChosenPath_)),
+                      DescribeUpload(Settings, *ChosenPath_));
     }
 }
 
@@ -219,8 +221,13 @@ QString Fitted(const TNoteLine& Line, const QFontMetrics& Metrics, int Room) {
 
 } // namespace
 
-void TForm1::ShowSavedNote(const TSavedNote& Note) {
-    const QString Whole = Note.Title.Whole() + QLatin1Char('\n') + Note.Below.Whole();
+void TForm1::ShowSavedNote(const TSavedNote& Note, const TTextLines& Advice) {
+    // The whole advice, as the companion gives it, for whoever points at either line.
+    QStringList Lines;
+    for (const std::string& Line : Advice) {
+        Lines.append(QString::fromStdString(Line));
+    }
+    const QString Whole = Lines.join(QLatin1Char('\n'));
     QGroupBox* Frame = Ui_->GroupBox5;
     const QFontMetrics Metrics = Frame->fontMetrics();
     Frame->setTitle(Fitted(Note.Title, Metrics, Frame->width() - 3 * Metrics.averageCharWidth()));

@@ -72,9 +72,9 @@ private:
     void ShowStartValues();
     // Puts the settings into the controls of this window; the recipient list is Form2's.
     void ShowBuildSettings(const TBuildSettings& Settings);
-    // What a build that was saved wrote where, and what to upload where; cleared with the
-    // snippet view.
-    void ShowSavedNote(const TSavedNote& Note);
+    // What a build that was saved wrote where, and what to upload where: the note in the room
+    // beside the snippet, the whole advice in its tooltips; cleared with the snippet view.
+    void ShowSavedNote(const TSavedNote& Note, const TTextLines& Advice);
     void ClearSavedNote();
 
     std::unique_ptr<Ui::TForm1> Ui_;

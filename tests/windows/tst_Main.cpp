@@ -8,8 +8,10 @@
 #include "MailScript.h"
 #include "ReceivingCheckCases.h"
 #include "SampleSettings.h"
+#include "SavedNote.h"
 #include "ScriptFile.h"
 #include "SettingsText.h"
+#include "UploadAdvice.h"
 #include "WindowLook.h"
 
 #include <QApplication>
@@ -880,9 +882,14 @@ private slots:
         QVERIFY(F->Dialogs.ErrorMessages.isEmpty());
         QVERIFY(!Memo1()->toPlainText().isEmpty());
 
-        const QString Title = QStringLiteral("Form html code: \"form.php\" saved in ") +
-                              F->Folder.path() + QStringLiteral("; upload it beside the page");
-        QCOMPARE(Frame->toolTip(), Title + QLatin1Char('\n') + Below);
+        const TBuildSettings Settings = F->Form1().ReadBuildSettings();
+        const TSavedNote Note = DescribeSavedBuild(Settings, Chosen);
+        QCOMPARE(Note.Title.Whole(), QStringLiteral("Form html code: \"form.php\" saved in ") +
+                                         F->Folder.path() +
+                                         QStringLiteral("; upload it beside the page"));
+        QCOMPARE(Note.Below.Whole(), Below);
+        // The whole advice, as the companion prints it, in the tooltips.
+        QCOMPARE(Frame->toolTip(), Joined(DescribeUpload(Settings, Chosen.toStdString())));
         QCOMPARE(Line->toolTip(), Frame->toolTip());
         // Each shown whole where it fits, else with its path shortened, never wider than its
         // place, and neither over the snippet view.
