@@ -65,6 +65,26 @@ for (const layout of layouts) {
         assert.equal(await page.getByRole('button', { name: 'Send message' }).count(), 1);
       });
 
+      if (trap.args.length > 0) {
+        test('the trap is out of sight, out of the accessibility tree and off the Tab order',
+          async () => {
+            const page = await site.openForm();
+            const trapField = page.locator('[name="extra_notes"]');
+            assert.equal(await trapField.count(), 1);
+            const box = await trapField.boundingBox();
+            assert.ok(box === null || box.x + box.width <= 0, JSON.stringify(box));
+            const tree = await page.locator('form').ariaSnapshot();
+            assert.match(tree, /textbox "Your name \(required\)"/);
+            assert.doesNotMatch(tree, /leave this field empty/i);
+            const stops = [];
+            for (let stop = 0; stop < 7; ++stop) {
+              await page.keyboard.press('Tab');
+              stops.push(await page.evaluate(() => document.activeElement?.name ?? ''));
+            }
+            assert.ok(!stops.includes('extra_notes'), stops.join(' '));
+          });
+      }
+
       test('on a 390 pixel phone nothing sticks out sideways, and targets are large', async () => {
         const page = await site.openForm();
         await page.setViewportSize(phone);
