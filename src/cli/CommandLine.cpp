@@ -145,6 +145,11 @@ std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv, 
         ->type_name("N");
     App.add_flag("--same-site", SameSite,
                  "Refuse posts that a page on another web site sends to the form");
+    std::optional<std::string> Site;
+    App.add_option("--site", Site,
+                   "The site's address, such as https://www.example.com: the one origin "
+                   "--same-site takes posts from (implies --same-site)")
+        ->type_name("URL");
     App.add_option("--from", Sender,
                    "Send mail from this ADDRESS of the site's own domain (From: and the "
                    "envelope sender)")
@@ -257,6 +262,10 @@ std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv, 
     S.BotTrap = S.BotTrap || Trap;
     S.SameSiteOnly = S.SameSiteOnly || SameSite;
     S.AccessibleForm = S.AccessibleForm || Accessible;
+    if (Site) {
+        S.SiteAddress = *Site;
+        S.SameSiteOnly = true;
+    }
     Result.SnippetPath = Snippet;
     if (Result.Try && Snippet) {
         throw TUsageError("give either --try or --snippet, not both");
@@ -265,6 +274,7 @@ std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv, 
 
     CheckSingleLine("--to", S.SingleAddress);
     CheckSingleLine("--prefix", S.SubjectPrefix);
+    CheckSingleLine("--site", S.SiteAddress);
     CheckSingleLine("SCRIPT", Result.ScriptPath);
     return Result;
 }

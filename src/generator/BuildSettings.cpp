@@ -1,6 +1,7 @@
 #include "BuildSettings.h"
 
 #include "Escaping.h"
+#include "SiteAddress.h"
 #include "Utf8.h"
 
 #include <array>
@@ -204,6 +205,12 @@ std::string CopyFileControlMessage(const std::string& Path) {
     return "The copy file \"" + Path + "\" holds a control character";
 }
 
+std::string SiteAddressMessage(const std::string& Address) {
+    return "The site's address \"" + Address +
+           "\" is not a web address such as https://www.example.com (http or https, the host "
+           "name and, when it is not the usual one, the port; no path)";
+}
+
 bool HoldsLineBreak(std::string_view Value) {
     // One plain pass: the companion runs this for every value, and a list can hold thousands.
     for (const char Character : Value) {
@@ -234,6 +241,9 @@ std::optional<std::string> CheckBuildSettings(const TBuildSettings& Settings) {
     }
     if (!Settings.SenderAddress.empty() && !IsPlainAddress(Settings.SenderAddress)) {
         return SenderAddressMessage(Settings.SenderAddress);
+    }
+    if (!Settings.SiteAddress.empty() && !SiteOrigin(Settings.SiteAddress)) {
+        return SiteAddressMessage(Settings.SiteAddress);
     }
     if (HasControlCharacter(Settings.CopyFile)) {
         return CopyFileControlMessage(Settings.CopyFile);

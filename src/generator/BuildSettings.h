@@ -31,6 +31,9 @@ struct TBuildSettings {
     bool BotTrap = false;      // a field people never see; a post that fills it is dropped
     int MessagesPerHour = 0;   // per visitor address and rolling hour; 0 means no limit
     bool SameSiteOnly = false; // refuse posts whose Origin/Referer names another host
+    // With SameSiteOnly, the one origin posts are taken from ("https://www.example.com");
+    // empty: the scheme, host and port the script is served from.
+    std::string SiteAddress;
 
     // Delivery; empty leaves the script unchanged.
     std::string SenderAddress; // From: and the envelope sender (-f) of every mail
@@ -72,6 +75,8 @@ std::string SenderAddressMessage(const std::string& Address);
 // A copy file the web server would run or serve as a page would publish every message.
 std::string CopyFileAsPageMessage(const std::string& Path);
 std::string CopyFileControlMessage(const std::string& Path);
+// The site's address is compared with what browsers send as Origin, so it must be one.
+std::string SiteAddressMessage(const std::string& Address);
 
 // The message of the first check that refuses the settings, or nothing when all pass.
 std::optional<std::string> CheckBuildSettings(const TBuildSettings& Settings);

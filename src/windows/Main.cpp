@@ -99,6 +99,7 @@ TForm1::TForm1(TDialogs& Dialogs)
     KeepOnOneLine(*Ui_->Edit3);
     KeepOnOneLine(*Ui_->Edit4);
     KeepOnOneLine(*Ui_->Edit5);
+    KeepOnOneLine(*Ui_->Edit6);
 
     const auto Handle = [this](void (TForm1::*Handler)()) {
         return [this, Handler] { RunHandler(Dialogs_, [this, Handler] { (this->*Handler)(); }); };
@@ -121,6 +122,7 @@ TForm1::TForm1(TDialogs& Dialogs)
         connect(Button, &QRadioButton::toggled, this, KeepTabStop);
         connect(Button, &QRadioButton::toggled, this, HandleChecked);
     }
+    connect(Ui_->CheckBox6, &QCheckBox::toggled, this, Handle(&TForm1::CheckBox6Click));
     connect(Ui_->SpeedButton1, &QToolButton::clicked, this, Handle(&TForm1::SpeedButton1Click));
     connect(Ui_->SpeedButton2, &QToolButton::clicked, this, Handle(&TForm1::SpeedButton2Click));
     connect(Ui_->SpeedButton3, &QToolButton::clicked, this, Handle(&TForm1::SpeedButton3Click));
@@ -166,6 +168,10 @@ TBuildSettings TForm1::ReadBuildSettings() const {
     Settings.SubjectPrefix = Ui_->Edit3->text().toStdString();
     Settings.BotTrap = Ui_->CheckBox5->isChecked();
     Settings.SameSiteOnly = Ui_->CheckBox6->isChecked();
+    // The site's address belongs to the same-site check; with the check off it is set aside.
+    if (Settings.SameSiteOnly) {
+        Settings.SiteAddress = Ui_->Edit6->text().toStdString();
+    }
     Settings.MessagesPerHour = Ui_->SpinEdit1->value();
     Settings.SenderAddress = Ui_->Edit4->text().toStdString();
     Settings.CopyFile = Ui_->Edit5->text().toStdString();
@@ -177,6 +183,10 @@ void TForm1::RadioButton1Click() {
     const bool Single = Ui_->RadioButton1->isChecked();
     Ui_->Edit1->setEnabled(Single);
     Ui_->SpeedButton1->setEnabled(!Single);
+}
+
+void TForm1::CheckBox6Click() {
+    Ui_->Edit6->setEnabled(Ui_->CheckBox6->isChecked());
 }
 
 void TForm1::SpeedButton1Click() {
@@ -287,6 +297,8 @@ void TForm1::ShowBuildSettings(const TBuildSettings& Settings) {
     Ui_->Edit3->setText(QString::fromStdString(Settings.SubjectPrefix));
     Ui_->CheckBox5->setChecked(Settings.BotTrap);
     Ui_->CheckBox6->setChecked(Settings.SameSiteOnly);
+    Ui_->Edit6->setText(QString::fromStdString(Settings.SiteAddress));
+    Ui_->Edit6->setEnabled(Settings.SameSiteOnly);
     Ui_->SpinEdit1->setValue(Settings.MessagesPerHour);
     Ui_->Edit4->setText(QString::fromStdString(Settings.SenderAddress));
     Ui_->Edit5->setText(QString::fromStdString(Settings.CopyFile));

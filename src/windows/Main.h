@@ -50,6 +50,7 @@ public:
 
     // Event handlers, named after the control and the event.
     void RadioButton1Click();
+    void CheckBox6Click();
     void SpeedButton1Click();
     void SpeedButton2Click();
     void SpeedButton3Click();

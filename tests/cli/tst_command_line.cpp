@@ -135,7 +135,8 @@ TEST(ParseCommandLine, HelpNamesEveryOptionAndDescribesNoBuild) {
         EXPECT_FALSE(Parse(Args, Out).has_value()) << Args.front();
         for (const char* Option :
              {"--to", "--choice", "--recipients", "--require", "--prefix", "--snippet", "--version",
-              "--trap", "--per-hour N", "--same-site", "--from ADDRESS", "--keep PATH", "SCRIPT"}) {
+              "--trap", "--per-hour N", "--same-site", "--site URL", "--from ADDRESS",
+              "--keep PATH", "SCRIPT"}) {
             EXPECT_NE(Out.str().find(Option), std::string::npos) << Option;
         }
     }

@@ -241,7 +241,7 @@ TEST_F(CompanionTest, HelpAndVersionAnswerOnStandardOutputAndWriteNothing) {
     EXPECT_EQ(Help.Err, "");
     for (const char* Option :
          {"--to", "--choice", "--require", "--prefix", "--snippet", "--version", "--trap",
-          "--per-hour N", "--same-site", "--from ADDRESS", "--keep PATH", "SCRIPT"}) {
+          "--per-hour N", "--same-site", "--site URL", "--from ADDRESS", "--keep PATH", "SCRIPT"}) {
         EXPECT_NE(Help.Out.find(Option), std::string::npos) << Option;
     }
     const TCompanionRun Version = RunCompanion({"--version"});

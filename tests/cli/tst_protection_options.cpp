@@ -78,6 +78,19 @@ INSTANTIATE_TEST_SUITE_P(
         TOptionsCase{"--keep as given",
                      {"--keep", "copy.php"},
                      Expect([](auto& S) { S.CopyFile = "copy.php"; })},
+        // The site's address is what the same-site check compares with, so it turns it on.
+        TOptionsCase{"--site",
+                     {"--site", "https://www.example.com"},
+                     Expect([](auto& S) {
+                         S.SameSiteOnly = true;
+                         S.SiteAddress = "https://www.example.com";
+                     })},
+        TOptionsCase{"--site as given",
+                     {"--site=HTTP://Example.COM:8080/"},
+                     Expect([](auto& S) {
+                         S.SameSiteOnly = true;
+                         S.SiteAddress = "HTTP://Example.COM:8080/";
+                     })},
         TOptionsCase{"all, in another order",
                      {"--keep", "/var/lib/site/m.log", "--same-site", "--per-hour", "3", "--from",
                       "f@example.org", "--trap"},

@@ -227,6 +227,8 @@ private slots:
         SpinEdit1()->setValue(0);
         QVERIFY(Edit("Edit4")->text().isEmpty());
         QVERIFY(Edit("Edit5")->text().isEmpty());
+        QVERIFY(Edit("Edit6")->text().isEmpty());
+        QVERIFY(!Edit("Edit6")->isEnabled());
         QVERIFY_SAME_SETTINGS(F->Form1().ReadBuildSettings(),
                               test::SingleAddressSettings("you@example.com"));
         // The script is assembled in the generator's own buffer; no hidden control holds it.
@@ -795,7 +797,8 @@ private slots:
     // exactly those settings, and ends on "Form code" as every successful build does.
     void buildWithProtection_data() {
         QTest::addColumn<QString>("Setting");
-        for (const char* Setting : {"trap", "same-site", "per-hour", "sender", "copy", "accessible", "all"}) {
+        for (const char* Setting :
+             {"trap", "same-site", "site", "per-hour", "sender", "copy", "accessible", "all"}) {
             QTest::newRow(Setting) << QString::fromLatin1(Setting);
         }
     }
@@ -812,6 +815,14 @@ private slots:
         if (All || Setting == QStringLiteral("same-site")) {
             Click(Check(6));
             Expected.SameSiteOnly = true;
+        }
+        if (All || Setting == QStringLiteral("site")) {
+            if (!All) {
+                Click(Check(6));
+            }
+            Edit("Edit6")->setText(QStringLiteral("https://www.example.com"));
+            Expected.SameSiteOnly = true;
+            Expected.SiteAddress = "https://www.example.com";
         }
         if (All || Setting == QStringLiteral("per-hour")) {
             SpinEdit1()->setValue(3);
@@ -832,6 +843,7 @@ private slots:
         const TBuildSettings Read = F->Form1().ReadBuildSettings();
         QCOMPARE(Read.BotTrap, Expected.BotTrap);
         QCOMPARE(Read.SameSiteOnly, Expected.SameSiteOnly);
+        QCOMPARE(Read.SiteAddress, Expected.SiteAddress);
         QCOMPARE(Read.MessagesPerHour, Expected.MessagesPerHour);
         QCOMPARE(Read.SenderAddress, Expected.SenderAddress);
         QCOMPARE(Read.CopyFile, Expected.CopyFile);
@@ -927,6 +939,37 @@ private slots:
         QCOMPARE(F->Dialogs.ApplicationErrors.size(), qsizetype(1));
         QCOMPARE(Control<QGroupBox>(W(), "GroupBox5")->title(), QStringLiteral("Form html code"));
         QVERIFY(Control<QLabel>(W(), "Label15")->text().isEmpty());
+    }
+
+    // The site's address is the same-site check's: its field can be typed in only while the
+    // check is on, and a build with the check off takes nothing of it, so what was typed stays
+    // for when the check is turned on again.
+    void siteAddressFollowsTheSameSiteCheck() {
+        Tabs()->setCurrentIndex(2);
+        QLineEdit* Site = Edit("Edit6");
+        QVERIFY(!Site->isEnabled());
+        Click(Check(6));
+        QVERIFY(Site->isEnabled());
+        Site->setText(QStringLiteral("https://www.example.com"));
+        QCOMPARE(F->Form1().ReadBuildSettings().SiteAddress,
+                 std::string("https://www.example.com"));
+        Click(Check(6));
+        QVERIFY(!Site->isEnabled());
+        const TBuildSettings Off = F->Form1().ReadBuildSettings();
+        QVERIFY(!Off.SameSiteOnly);
+        QVERIFY(Off.SiteAddress.empty());
+        QCOMPARE(Site->text(), QStringLiteral("https://www.example.com"));
+        // A refused address is shown once and the build writes nothing.
+        Click(Check(6));
+        Site->setText(QStringLiteral("www.example.com/contact"));
+        Build();
+        QCOMPARE(F->Dialogs.ErrorMessages, QStringList{QString::fromStdString(
+                                               SiteAddressMessage("www.example.com/contact"))});
+        QVERIFY(F->FilesInFolder().isEmpty());
+        // Reset empties it and turns the check off.
+        Click(Button("SpeedButton3"));
+        QVERIFY(Site->text().isEmpty());
+        QVERIFY(!Site->isEnabled());
     }
 
     void buildCancelled() {

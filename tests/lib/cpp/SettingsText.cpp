@@ -11,7 +11,7 @@ std::string SettingsText(const TBuildSettings& Settings) {
     // error here, which is the reminder to show it below.
     const auto& [RecipientMode, SingleAddress, Recipients, RequireName, RequireEmail,
                  RequireSubject, RequireMessage, SubjectPrefix, BotTrap, MessagesPerHour,
-                 SameSiteOnly, SenderAddress, CopyFile, AccessibleForm] = Settings;
+                 SameSiteOnly, SiteAddress, SenderAddress, CopyFile, AccessibleForm] = Settings;
     std::ostringstream Text;
     Text << std::boolalpha << "RecipientMode "
          << (RecipientMode == TRecipientMode::rmSingleAddress ? "single" : "choice") << '\n'
@@ -27,6 +27,7 @@ std::string SettingsText(const TBuildSettings& Settings) {
          << "BotTrap " << BotTrap << '\n'
          << "MessagesPerHour " << MessagesPerHour << '\n'
          << "SameSiteOnly " << SameSiteOnly << '\n'
+         << "SiteAddress [" << SiteAddress << "]\n"
          << "SenderAddress [" << SenderAddress << "]\n"
          << "CopyFile [" << CopyFile << "]\n"
          << "AccessibleForm " << AccessibleForm << '\n';
