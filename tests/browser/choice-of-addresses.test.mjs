@@ -73,7 +73,9 @@ for (const recipient of recipients.slice(1)) {
       assert.equal(mails.length, 1, 'exactly one mail goes out');
       assert.equal(mails[0].headers.to, recipient.address);
       const text = await pageText(page);
-      assertIncludes(text, `Email was sucesfully sent to: ${recipient.address}`, 'page');
+      // The page names the chosen entry; its address never leaves the script.
+      assertIncludes(text, `Email was sucesfully sent to: ${recipient.shown}`, 'page');
+      assert.ok(!text.includes(recipient.address), text);
       assert.equal(mails[0].headers.subject, `[webform] ${subject}`);
       assert.deepEqual(await site.phpProblems(), []);
     });

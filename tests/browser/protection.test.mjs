@@ -77,33 +77,43 @@ test('the trap field is not in the accessibility tree, and cannot be seen', asyn
   assert.equal(await field(page, 'name').getAttribute('name'), 'name');
 });
 
-test('a page on another site that sends the form by itself is refused', async () => {
-  await site.clearMails();
-  const context = await site.browser.newContext();
-  const page = await context.newPage();
-  const target = new URL(site.scriptName, site.server.url).href;
-  // A page on another origin, served by the browser's own routing: it copies the form's
-  // fields, fills them and submits them as soon as it loads.
-  await page.route('http://other-site.test/**', (route) => route.fulfill({
-    contentType: 'text/html; charset=utf-8',
-    body: [
-      '<!DOCTYPE html><html><head><title>Win a prize</title></head><body>',
-      `<form method="post" action="${target}">`,
-      `<input name="${trapName}" value="">`,
-      '<input name="name" value="Victim"><input name="email" value="victim@example.org">',
-      '<input name="subject" value="Sent for you"><input name="message" value="Spam">',
-      '</form><script>document.forms[0].submit();</script></body></html>',
-    ].join('\n'),
-  }));
-  const response = page.waitForResponse((r) => r.url() === target);
-  await page.goto('http://other-site.test/prize.html');
-  const answer = await response;
-  assert.equal(answer.status(), 403);
-  assert.equal(answer.request().headers().origin, 'http://other-site.test');
-  await page.waitForLoadState();
-  assertIncludes(await pageText(page),
-    'This form only takes messages sent from its own web site.', 'refusal page');
-  assert.deepEqual(await site.mails(), [], 'nothing is sent');
-  assert.deepEqual(await site.phpProblems(), []);
-  await context.close();
-});
+// Another site, and another port of this very host (another web server on it, or a page
+// that a visitor's own machine serves): neither is this site, so neither may send the form.
+for (const [label, otherOrigin] of [
+  ['a page on another site', 'http://other-site.test'],
+  ['a page on another port of the same host', null],
+]) {
+  test(`${label} that sends the form by itself is refused`, async () => {
+    await site.clearMails();
+    const siteUrl = new URL(site.server.url);
+    const origin = otherOrigin
+      ?? `${siteUrl.protocol}//${siteUrl.hostname}:${Number(siteUrl.port) + 1}`;
+    const context = await site.browser.newContext();
+    const page = await context.newPage();
+    const target = new URL(site.scriptName, site.server.url).href;
+    // A page on another origin, served by the browser's own routing: it copies the form's
+    // fields, fills them and submits them as soon as it loads.
+    await page.route(`${origin}/**`, (route) => route.fulfill({
+      contentType: 'text/html; charset=utf-8',
+      body: [
+        '<!DOCTYPE html><html><head><title>Win a prize</title></head><body>',
+        `<form method="post" action="${target}">`,
+        `<input name="${trapName}" value="">`,
+        '<input name="name" value="Victim"><input name="email" value="victim@example.org">',
+        '<input name="subject" value="Sent for you"><input name="message" value="Spam">',
+        '</form><script>document.forms[0].submit();</script></body></html>',
+      ].join('\n'),
+    }));
+    const response = page.waitForResponse((r) => r.url() === target);
+    await page.goto(`${origin}/prize.html`);
+    const answer = await response;
+    assert.equal(answer.status(), 403);
+    assert.equal(answer.request().headers().origin, origin);
+    await page.waitForLoadState();
+    assertIncludes(await pageText(page),
+      'This form only takes messages sent from its own web site.', 'refusal page');
+    assert.deepEqual(await site.mails(), [], 'nothing is sent');
+    assert.deepEqual(await site.phpProblems(), []);
+    await context.close();
+  });
+}

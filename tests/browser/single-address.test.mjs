@@ -31,7 +31,9 @@ test('a visitor\'s message reaches the one address, and the page confirms it', a
 
   assert.equal(await page.title(), 'Email Sent');
   const text = await pageText(page);
-  assert.match(text, new RegExp(`Email was sucesfully sent to: ${owner.replaceAll('.', '\\.')}`));
+  // The sentence ends there: the owner's address is never shown.
+  assertIncludes(text, 'Email was sucesfully sent', 'page');
+  assert.ok(!text.includes(owner), text);
   assertIncludes(text, `Subject: ${visitor.subject}`, 'page');
   assertIncludes(text, `From: ${visitor.email}`, 'page');
   assertIncludes(text, `Message:\n${visitor.message}`, 'page');

@@ -58,10 +58,14 @@ class Page:
 
 
 def request(script, settings, body=b"", method="POST", remote="127.0.0.1", host=None,
-            headers=None):
+            headers=None, content_type="application/x-www-form-urlencoded", environ=None,
+            wrapper=(), check=True):
     """Runs the script once through php-cgi with the settings; a POST carries body as a form's
-    fields. headers are request headers by name ("Origin" becomes HTTP_ORIGIN). Gives what
-    php-cgi wrote to standard output and to standard error, as text."""
+    fields, or as content_type says. headers are request headers by name ("Origin" becomes
+    HTTP_ORIGIN), environ further server variables (HTTPS); remote None leaves REMOTE_ADDR
+    unset, as on a command line. wrapper is a command php-cgi runs under (unshare, strace).
+    Gives what php-cgi wrote to standard output and to standard error, as text; with check,
+    a php-cgi that does not exit 0 fails the test."""
     env = {
         "PATH": "/usr/bin:/bin",
         "GATEWAY_INTERFACE": "CGI/1.1",
@@ -72,10 +76,12 @@ def request(script, settings, body=b"", method="POST", remote="127.0.0.1", host=
         "SCRIPT_FILENAME": script,
         "SCRIPT_NAME": "/" + os.path.basename(script),
         "REQUEST_URI": "/" + os.path.basename(script),
-        "REMOTE_ADDR": remote,
     }
+    if remote is not None:
+        env["REMOTE_ADDR"] = remote
     if method == "POST":
-        env["CONTENT_TYPE"] = "application/x-www-form-urlencoded"
+        if content_type is not None:
+            env["CONTENT_TYPE"] = content_type
         env["CONTENT_LENGTH"] = str(len(body))
     else:
         body = b""
@@ -83,8 +89,9 @@ def request(script, settings, body=b"", method="POST", remote="127.0.0.1", host=
         env["HTTP_HOST"] = host
     for name, value in (headers or {}).items():
         env["HTTP_" + name.upper().replace("-", "_")] = value
-    result = run([TOOLS.php_cgi, *settings], input=body, env=env)
-    if result.returncode != 0:
+    env.update(environ or {})
+    result = run([*wrapper, TOOLS.php_cgi, *settings], input=body, env=env)
+    if check and result.returncode != 0:
         raise AssertionError(f"php-cgi exited {result.returncode}: {result.stderr.decode()}")
     return result.stdout.decode("utf-8"), result.stderr.decode()
 

@@ -132,17 +132,18 @@ class Site:
             return f.read()
 
     def post(self, fields=None, *, body=None, method="POST", headers=None, remote="127.0.0.1",
-             host="localhost", temp=None, sendmail_fails=False, ini=()):
+             host="localhost", temp=None, sendmail_fails=False, ini=(), **cgi):
         """Sends the fields to the script as a browser does, through php-cgi: Host is host
         (None sends none), headers further request headers by name ("Origin" becomes
         HTTP_ORIGIN), remote the visitor's address. body gives the raw request body instead of
-        the fields (a bot's); sendmail_fails makes sendmail fail; temp and ini as settings()."""
+        the fields (a bot's); sendmail_fails makes sendmail fail; temp and ini as settings();
+        cgi goes to php_cgi.request (content_type, environ, wrapper, check)."""
         if body is None:
             body = urllib.parse.urlencode(list((fields or {}).items()), encoding="utf-8").encode()
         mails_before = set(self.mail_files())
         log_before = self.read_log()
         output, reports = php_cgi.request(self.script, self.settings(temp, sendmail_fails, ini),
-                                          body, method, remote, host, headers)
+                                          body, method, remote, host, headers, **cgi)
         log = reports + self.read_log()[len(log_before):]
         mails = [Mail(os.path.join(self.mails, name))
                  for name in self.mail_files() if name not in mails_before]

@@ -23,6 +23,7 @@ import sys
 import tempfile
 import unittest
 import urllib.parse
+import zoneinfo
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 LIB = os.path.join(os.path.dirname(HERE), "lib")
@@ -46,7 +47,8 @@ TOO_LONG = {
     "subject": "Subject is longer than 300 characters<br>",
     "message": "Message is longer than 50000 characters<br>",
 }
-SENT_TO = "Email was sucesfully sent to: "
+SENT = "Email was sucesfully sent"
+SENT_TO = SENT + " to: "
 NOT_SENT = "The email could not be sent. Please try again later."
 MIME_HEADERS = ["MIME-Version", "Content-Type", "Content-Transfer-Encoding"]
 
@@ -81,15 +83,14 @@ def build(folder, *args, name="contact.php"):
     return path, snippet.split("\n")[:-1]
 
 
-def expected_times(before, after):
-    """The time stamps the script may form between the two moments (UTC)."""
+def expected_times(before, after, zone="UTC"):
+    """The time stamps the script may form between the two moments: the server's local time
+    in the zone, on a 24-hour clock, with the zone's abbreviation, and the day."""
     stamps = set()
     t = before.replace(microsecond=0)
     while t <= after:
-        hour = (t.hour % 12 or 12) - 2
-        if hour <= 0:
-            hour += 12
-        stamps.add(f"{hour}:{t:%M}:{t:%S} on {t.day}/{t:%m}/{t:%y}")
+        local = t.astimezone(zoneinfo.ZoneInfo(zone))
+        stamps.add(f"{local:%H:%M:%S} {local.tzname()} on {local.day}/{local:%m}/{local:%y}")
         t += datetime.timedelta(seconds=1)
     return stamps
 
@@ -201,7 +202,8 @@ class CompletePost(PhpCase):
                     ""]))
                 self.assertIn(body[3], expected_times(before, after))
 
-                self.assertIn(SENT_TO + php_escaped(to) + "</font>", response.page)
+                self.assertIn(SENT + "</font>", response.page)
+                self.assertNotIn(php_escaped(to), response.page)
                 self.assertIn("<b>Subject:</b> " + php_escaped(COMPLETE["subject"]) + "<br>",
                               response.page)
                 self.assertIn("<b>From:</b> " + php_escaped(COMPLETE["email"]) + " <br>",
@@ -215,12 +217,27 @@ class CompletePost(PhpCase):
         self.assertEqual(mail.header("Subject"), "[webform] Hello")
         self.assertEqual(mail.header("Reply-To"), "Ann Visitor <ann@example.org>")
 
-    def test_the_recipient_is_shown_as_typed(self):
+    def test_the_recipient_is_never_shown(self):
         script, _ = build(self.folder, "--to", AWKWARD_ADDRESS)
         response = post(script, COMPLETE)
         mail = self.assertSent(response)
         self.assertEqual(mail.header("To"), AWKWARD_ADDRESS)
-        self.assertIn(SENT_TO + AWKWARD_ADDRESS + "</font>", response.page)
+        self.assertIn(SENT + "</font>", response.page)
+        self.assertNotIn(AWKWARD_ADDRESS.split("@")[0], response.page)
+
+    def test_the_time_is_the_servers_own_with_its_zone(self):
+        script, _ = build(self.folder, "--to", "owner@example.com")
+        # Zones east and west of UTC, one with half hours, one in summer time on the other side
+        # of the world, and one whose abbreviation is its offset.
+        for zone in ("UTC", "Europe/Berlin", "America/New_York", "Asia/Kolkata",
+                     "Australia/Adelaide", "America/Sao_Paulo"):
+            with self.subTest(zone=zone):
+                before = datetime.datetime.now(datetime.timezone.utc)
+                mail = self.assertSent(post(script, COMPLETE, ini=["date.timezone=" + zone]))
+                after = datetime.datetime.now(datetime.timezone.utc)
+                time_line = mail.body().rstrip("\n").rsplit("\n", 1)[1]
+                self.assertRegex(time_line, r"^Time: \d\d:\d\d:\d\d \S+ on \d{1,2}/\d\d/\d\d$")
+                self.assertIn(time_line[len("Time: "):], expected_times(before, after, zone))
 
 
 class RequiredFields(PhpCase):
@@ -378,10 +395,12 @@ class Choice(PhpCase):
                         (re.fullmatch(r"<option(?: selected)?>(.*)</option>", l) for l in snippet)
                         if m]
 
-    def assertSentTo(self, sendto, address):
+    def assertSentTo(self, sendto, address, name):
         response = post(self.script, {**COMPLETE, "sendto": sendto})
         self.assertEqual(self.assertSent(response).header("To"), address)
-        self.assertIn(SENT_TO + php_escaped(address) + "</font>", response.page)
+        # The page names the entry the visitor chose, never its address.
+        self.assertIn(SENT_TO + php_escaped(name) + "</font>", response.page)
+        self.assertNotIn(php_escaped(address), response.page)
 
     def test_every_entry_gets_its_mail(self):
         self.assertEqual(len(self.options), len(self.RECIPIENTS))
@@ -389,12 +408,12 @@ class Choice(PhpCase):
             with self.subTest(name=name):
                 sendto = posted_option_text(option)
                 self.assertEqual(sendto, re.sub(r"[ \t]+", " ", name).strip(" "))
-                self.assertSentTo(sendto, address)
+                self.assertSentTo(sendto, address, name)
 
     def test_unknown_choice_goes_to_first_entry(self):
         for sendto in ("Nobody", "", "sales", "Two  blanks", "R&amp;D &lt;lab&gt;"):
             with self.subTest(sendto=sendto):
-                self.assertSentTo(sendto, self.RECIPIENTS[0][1])
+                self.assertSentTo(sendto, *reversed(self.RECIPIENTS[0]))
 
 
 class NumericNames(Choice):
@@ -409,7 +428,7 @@ class NumericNames(Choice):
     ]
 
     def test_unknown_choice_goes_to_first_entry(self):
-        self.assertSentTo("+1.00", self.RECIPIENTS[0][1])
+        self.assertSentTo("+1.00", *reversed(self.RECIPIENTS[0]))
 
 
 # Text that a mail without charset, or with raw bytes in its headers, shows wrong.
@@ -554,7 +573,30 @@ class ReplyAddress(PhpCase):
         "@example.org",
         "alice@exa mple.org",
         "ålice@example.org",
+        # What FILTER_VALIDATE_EMAIL lets through but a reply must never go to: a quoted local
+        # part that reads as other addresses, encoded-words that decode to another address,
+        # address literals, and a domain that is only a number.
+        '"a>,evil@evil.test"@example.org',
+        '"alice@example.org"@evil.test',
+        "=?utf-8?q?m=40evil.test?=@example.org",
+        "=?utf-8?b?bUBldmlsLnRlc3Q=?=@example.org",
+        "alice=?x?=@example.org",
+        "a@[127.0.0.1]",
+        "a@[IPv6:::1]",
+        "a@127.0.0.1",
+        "alice@-example.org",
+        "alice@example..org",
+        "alice.@example.org",
     ]
+
+    def test_plain_addresses_are_taken(self):
+        script, _ = build(self.folder, "--to", "owner@example.com")
+        for address in ("o'brien@example.com", "a.b+tag@mail.example.co.uk",
+                        "x!#$%&*/^_`{|}~-=@example.org", "ANN@EXAMPLE.ORG",
+                        "user@localhost.localdomain", "1@2.example"):
+            with self.subTest(email=address):
+                mail = self.assertSent(post(script, {**COMPLETE, "email": address}))
+                self.assertEqual(mail.reply_to(), [(COMPLETE["name"], address)])
 
     def test_an_email_that_is_not_an_address_is_refused_when_required(self):
         script, _ = build(self.folder, "--to", "owner@example.com")
@@ -763,8 +805,9 @@ class KeptCopies(PhpCase):
         self.assertFalse(os.path.exists(os.path.join(self.folder, "messages.jsonl")))
 
     def test_trapped_and_over_limit_posts_are_not_kept(self):
+        # The trapped post counts towards the limit of two, as a person's would.
         script, _ = build(self.folder, "--to", "owner@example.com", "--trap",
-                          "--per-hour", "1", "--keep", "messages.jsonl")
+                          "--per-hour", "2", "--keep", "messages.jsonl")
         trapped = post(script, {**COMPLETE, "extra_notes": "I fill every field"})
         self.assertQuiet(trapped)
         self.assertEqual((trapped.title(), trapped.mails), ("Email Sent", []))
