@@ -616,7 +616,8 @@ class SlowLookup(ProtectionCase):
         self.assertIsNotNone(ip, "ip is needed (iproute2)")
         unshare = ["unshare", *([] if os.geteuid() == 0 else ["--user", "--map-root-user"]),
                    "--net", "--mount"]
-        site = self.site("--trap", "--same-site", "--per-hour", "1")
+        # The trapped post counts, the refused ones do not: the fourth post is the second.
+        site = self.site("--trap", "--same-site", "--per-hour", "2")
         counter = iter(range(1000))
 
         def post(fields, **kwargs):
