@@ -75,14 +75,7 @@ constexpr const char* kNotSentHeading = "Your message was not sent";
 
 } // namespace
 
-bool HasRefusalPage(const TBuildSettings& S) {
-    return S.SameSiteOnly || S.MessagesPerHour > 0;
-}
-
 void AppendErrorPageFunction(TTextLines& L, const TBuildSettings& S) {
-    if (!HasRefusalPage(S)) {
-        return;
-    }
     L.push_back("// The error page, for the missing fields and for every refusal alike, so that a");
     L.push_back("// visitor meets one page whatever went wrong. $reasons prints what it was.");
     L.push_back("function error_page($reasons) {");
@@ -138,8 +131,14 @@ void AppendConfirmationPage(TTextLines& L, const TBuildSettings& S) {
         R"html(<table border="1" cellpadding="3" cellspacing="0" width="400" bordercolor="#919191" bgcolor="#E6E6E6">)html");
     L.push_back("  <tr>");
     L.push_back(R"html(    <td width="100%">)html");
+    // The page never shows an address, which would defeat offering names instead: in a choice
+    // it names the chosen entry, else the sentence ends after "sent".
+    const bool Choice = S.RecipientMode == TRecipientMode::rmChoiceOfAddresses;
     L.push_back(
-        R"php(      <p><center><b><font color="#000000"><?php echo $sent ? "Email was sucesfully sent to: " . htmlspecialchars($to) : "The email could not be sent. Please try again later."; ?></font></b></center><p>)php");
+        std::string(R"php(      <p><center><b><font color="#000000"><?php echo $sent ? )php") +
+        (Choice ? R"php("Email was sucesfully sent to: " . htmlspecialchars($recipient))php"
+                : R"php("Email was sucesfully sent")php") +
+        R"php( : "The email could not be sent. Please try again later."; ?></font></b></center><p>)php");
     L.push_back("      <b>Subject:</b> <?php echo htmlspecialchars($subject1); ?><br>");
     L.push_back("      <b>From:</b> <?php echo htmlspecialchars($email); ?> <br>");
     L.push_back("      <b>Message:</b> <br>");
@@ -160,37 +159,18 @@ void AppendMissingFieldsPage(TTextLines& L, const TBuildSettings& S) {
     if (S.AccessibleForm) {
         AppendAccessibleProblems(L, S);
     }
-    if (HasRefusalPage(S)) {
-        const bool Choice = S.RecipientMode == TRecipientMode::rmChoiceOfAddresses;
-        L.push_back(!S.AccessibleForm ? "    error_page(function () use ($name, $email, $subject1, $message, $too_long) {"
-                    : Choice ? "    error_page(function () use ($name, $email, $subject1, $message, $problems, $sendto) {"
-                             : "    error_page(function () use ($name, $email, $subject1, $message, $problems) {");
-        L.push_back("?>");
-        if (S.AccessibleForm) {
-            AppendAccessibleFieldProblems(L, S);
-        } else {
-            AppendFieldProblems(L, S);
-        }
-        L.push_back("<?php");
-        L.push_back("    });");
-        L.push_back("}");
-        L.push_back("?>");
-        return;
-    }
+    const bool Choice = S.RecipientMode == TRecipientMode::rmChoiceOfAddresses;
+    L.push_back(!S.AccessibleForm ? "    error_page(function () use ($name, $email, $subject1, $message, $too_long) {"
+                : Choice ? "    error_page(function () use ($name, $email, $subject1, $message, $problems, $sendto) {"
+                         : "    error_page(function () use ($name, $email, $subject1, $message, $problems) {");
     L.push_back("?>");
     if (S.AccessibleForm) {
-        // Nothing before the doctype.
-        AppendAccessiblePageTop(L, kNotSentTitle, kNotSentHeading);
         AppendAccessibleFieldProblems(L, S);
-        AppendAccessiblePageBottom(L);
     } else {
-        L.push_back("");
-        AppendErrorPageTop(L);
         AppendFieldProblems(L, S);
-        AppendErrorPageBottom(L);
     }
-    L.push_back("");
     L.push_back("<?php");
+    L.push_back("    });");
     L.push_back("}");
     L.push_back("?>");
 }

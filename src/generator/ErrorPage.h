@@ -7,17 +7,14 @@ namespace brelvanto {
 struct TBuildSettings;
 
 // The script's pages: the confirmation page of a sent message and the error page. The missing
-// fields' page and the protections' refusals look alike to the visitor; when any refusal page
-// is on, the error page's HTML stands once in the script, as the function error_page().
-
-// Whether the script ends early with a refusal page of the protections.
-bool HasRefusalPage(const TBuildSettings& S);
+// fields' page and the refusals (a lost post, and the protections') look alike to the visitor;
+// the error page's HTML stands once in the script, as the function error_page().
 
 // The function error_page($reasons), which writes the error page around what the callable
-// $reasons prints; nothing when no refusal page is on.
+// $reasons prints.
 void AppendErrorPageFunction(TTextLines& L, const TBuildSettings& S);
 
-// A refusal of the protections, in both styles: the classic page's reason (in red) and advice,
+// A refusal (a lost post, or one of the protections'), in both styles: the classic page's reason (in red) and advice,
 // and the accessible page's plain words on what happened and what to do instead.
 struct TRefusal {
     const char* Status;

@@ -14,8 +14,8 @@ namespace {
 
 // The test that decides between sending and the error page, the same test the error page
 // names the fields by: a required field must hold something other than white space, and a
-// required email must be one address; no field may be longer than its cap. With the trap on,
-// a trapped post is let through to the confirmation page whatever it holds.
+// required email must be one address; no field may be longer than its cap. A post the trap
+// caught is judged the same way, so that it gets the page a person's would.
 void AppendCondition(TTextLines& L, const TBuildSettings& S) {
     std::string Pieces;
     auto Add = [&Pieces](bool Required, const char* Test) {
@@ -31,7 +31,7 @@ void AppendCondition(TTextLines& L, const TBuildSettings& S) {
     Pieces += " && !$too_long";
     L.push_back("// Send when every required field is filled and nothing is too long; else the error page");
     L.push_back("// at the end of the script names what is wrong.");
-    L.push_back(S.BotTrap ? "if ($trapped || (" + Pieces + ")) {" : "if (" + Pieces + ") {");
+    L.push_back("if (" + Pieces + ") {");
 }
 
 void AppendCap(TTextLines& L, const char* Variable, int Cap, const char* What) {
@@ -42,8 +42,7 @@ void AppendCap(TTextLines& L, const char* Variable, int Cap, const char* What) {
 }
 
 // The recipient lines are assembled in one string each: a list can hold thousands of them.
-// A script that keeps copies, or names the recipient on its confirmation page, also notes which
-// recipient was chosen, by the entry's name.
+// In a choice the chosen entry's name is noted too, for the confirmation page and the copy.
 std::string AddressLine(const std::string& Address, const char* Indent,
                         const std::string* KeptName = nullptr) {
     std::string Line;
@@ -78,6 +77,10 @@ void AppendOpening(TTextLines& L) {
     L.push_back("// of the form: where mail goes, which fields must be filled, the subject prefix and the");
     L.push_back("// protections. Change those in Brelvanto (or in brelvanto-build's options) and build");
     L.push_back("// again rather than edit this file: a new build replaces all of it.");
+    L.push_back("// What the script writes waits in a buffer, so that the status and headers it sets hold");
+    L.push_back("// even when a warning shows on the page. PHP's own warnings at start-up come before this");
+    L.push_back("// line; only output_buffering in php.ini holds those back.");
+    L.push_back("ob_start();");
 }
 
 // Functions that every PHP has do the work: no mbstring or iconv, which many hosts lack.
@@ -114,9 +117,11 @@ void AppendTextFunctions(TTextLines& L) {
     L.push_back("function characters($text) {");
     L.push_back("    return (strlen($text) - array_sum(array_slice(count_chars($text), 128, 64)));");
     L.push_back("}");
-    L.push_back("// One plain address, as PHP's own filter takes it.");
+    L.push_back(R"php(// One plain address that a reply can go to: a dot-atom local part without "=?", which a)php");
+    L.push_back("// mail program could decode into another address, and a domain name. PHP's own filter,");
+    L.push_back("// which must take it too, alone lets quoted local parts and address literals through.");
     L.push_back("function is_address($text) {");
-    L.push_back("    return (filter_var($text, FILTER_VALIDATE_EMAIL) !== false);");
+    L.push_back(R"php(    return (filter_var($text, FILTER_VALIDATE_EMAIL) !== false && strpos($text, "=?") === false && preg_match('/^[A-Za-z0-9!#$%&\'*+\/=?^_`{|}~-]+(\.[A-Za-z0-9!#$%&\'*+\/=?^_`{|}~-]+)*@([A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?\.)*(?=[A-Za-z0-9-]*[A-Za-z])[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?$/', $text) === 1);)php");
     L.push_back("}");
     L.push_back("// A header's text: plain printable ASCII stays as it is; anything else becomes RFC 2047");
     L.push_back("// encoded-words of at most 75 characters, cut between characters, on lines of at most");
@@ -168,6 +173,49 @@ void AppendTextFunctions(TTextLines& L) {
     L.push_back("}");
 }
 
+// The owner's log and the visitor's address, for the parts that follow.
+void AppendLogAndVisitorFunctions(TTextLines& L) {
+    L.push_back("// A line for the owner in PHP's error log. A host may disable error_log(); the script then");
+    L.push_back("// goes on without the line rather than dying.");
+    L.push_back("function log_line($text) {");
+    L.push_back("    if (function_exists('error_log')) {");
+    L.push_back("        error_log($text);");
+    L.push_back("    }");
+    L.push_back("}");
+    L.push_back("// The visitor's address in one spelling, the one inet_ntop() gives, an IPv4 address mapped");
+    L.push_back(R"php(// into IPv6 written as IPv4; "" when there is none, as when the script runs from a command)php");
+    L.push_back("// line.");
+    L.push_back("function visitor_address() {");
+    L.push_back("    if (!isset($_SERVER['REMOTE_ADDR']) || !is_string($_SERVER['REMOTE_ADDR'])) {");
+    L.push_back(R"php(        return "";)php");
+    L.push_back("    }");
+    L.push_back("    $packed = @inet_pton($_SERVER['REMOTE_ADDR']);");
+    L.push_back("    if ($packed === false) {");
+    L.push_back(R"php(        return "";)php");
+    L.push_back("    }");
+    L.push_back(R"php(    if (strlen($packed) === 16 && substr($packed, 0, 12) === "\0\0\0\0\0\0\0\0\0\0\xFF\xFF") {)php");
+    L.push_back("        $packed = substr($packed, 12);");
+    L.push_back("    }");
+    L.push_back("    return inet_ntop($packed);");
+    L.push_back("}");
+}
+
+// A post whose fields PHP threw away gets the 413 page and ends there.
+void AppendLostPostCheck(TTextLines& L, const TBuildSettings& S) {
+    L.push_back("// A post that carries a body but reaches the script with no fields lost them on the way:");
+    L.push_back("// PHP throws the body away when it is larger than post_max_size, or is not a form.");
+    L.push_back("// Reading it as an empty form, or as a bot's, would lose the message without a word.");
+    L.push_back("if (isset($_SERVER['REQUEST_METHOD'], $_SERVER['CONTENT_LENGTH']) && $_SERVER['REQUEST_METHOD'] === 'POST' && (int) $_SERVER['CONTENT_LENGTH'] > 0 && count($_POST) === 0) {");
+    L.push_back(R"php(    log_line("Contact form: a post of " . (int) $_SERVER['CONTENT_LENGTH'] . " bytes came without its fields (larger than post_max_size, or not sent by the form), so nothing was sent");)php");
+    AppendRefusal(L, S,
+                  {"413", "Your message was too large, or it could not be read.",
+                   "Please send a shorter message from the contact page of this site.",
+                   "Your message was too large, or it could not be read, so it was not sent.",
+                   "Please shorten it and send it again from the contact page of this web "
+                   "site."});
+    L.push_back("}");
+}
+
 // The posted fields are read before the test so that the error page can name the fields that
 // are wrong, and measured against their caps.
 void AppendFieldsAndCaps(TTextLines& L, const TBuildSettings& S) {
@@ -192,22 +240,24 @@ void AppendFieldsAndCaps(TTextLines& L, const TBuildSettings& S) {
     AppendCap(L, S.AccessibleForm ? kMessageAsTyped : "$message", kMessageCap, "Message");
 }
 
-void AppendHostAndTime(TTextLines& L) {
-    L.push_back("// The visitor's address and host name, and the time, for the mail's last lines.");
-    L.push_back(R"php($ip=$_SERVER["REMOTE_ADDR"];)php");
-    L.push_back("$host = gethostbyaddr($_SERVER['REMOTE_ADDR']);");
-    L.push_back(R"php($host = $ip.".".$host;)php");
-    L.push_back("$mon=date('m');");
-    L.push_back("$day=date('j');");
-    L.push_back("$year=date('y');");
-    L.push_back("$hour=date('g');");
-    L.push_back("$min=date('i');");
-    L.push_back("$sec=date('s');");
-    L.push_back("$hour=$hour-2;");
-    L.push_back("if($hour<=0) { $hour+=12; }");
-    L.push_back(R"php($ts = "$hour:$min:$sec on $day/$mon/$year";)php");
+void AppendTime(TTextLines& L) {
+    L.push_back("// The time for the mail's last line: the server's own local time, on a 24-hour clock and");
+    L.push_back("// with its zone, and the day, as 03:10:33 UTC on 25/12/26.");
+    L.push_back(R"php($ts = date('H:i:s T \o\n j/m/y');)php");
     L.push_back("");
     L.push_back("");
+}
+
+void AppendHost(TTextLines& L, const TBuildSettings& S) {
+    L.push_back("// The visitor's address and host name for the mail's last lines. The name is looked up");
+    L.push_back("// only here, for a mail that is really sent: a reverse zone that never answers holds the");
+    L.push_back("// request for as long as the resolver waits, and no visitor may make every post wait.");
+    L.push_back("$ip = visitor_address();");
+    L.push_back(R"php($host = ($ip === "" ? "unknown" : $ip);)php");
+    L.push_back(std::string(R"php(if ($ip !== "")php") + (S.BotTrap ? " && !$trapped" : "") +
+                " && function_exists('gethostbyaddr')) {");
+    L.push_back(R"php(    $host = $ip . "." . gethostbyaddr($ip);)php");
+    L.push_back("}");
 }
 
 void AppendRecipient(TTextLines& L, const TBuildSettings& S) {
@@ -215,29 +265,23 @@ void AppendRecipient(TTextLines& L, const TBuildSettings& S) {
         L.push_back(AddressLine(S.SingleAddress, ""));
         return;
     }
-    const bool Keep = !S.CopyFile.empty();
     L.push_back("// The recipient by the name the visitor chose; a name the list does not hold goes to the");
     L.push_back("// first entry. Each case holds the name as a browser posts an option's text, its blanks");
     L.push_back("// collapsed. The comparison is strict (switch (true) with ===): a switch on the text");
     L.push_back(R"php(// itself compares numeric strings as numbers, and "01" or "1e0" would reach "1".)php");
-    if (Keep) {
-        L.push_back("// The kept copy names the recipient too, by the entry's name.");
-    }
-    if (S.AccessibleForm) {
-        L.push_back("// The confirmation page names the recipient, by the entry's name, never by its address.");
-    }
-    const bool Named = Keep || S.AccessibleForm;
+    L.push_back("// The confirmation page names the recipient by the entry's name, never its address, and");
+    L.push_back("// so does a kept copy.");
     L.push_back("$sendto=posted_text('sendto');");
     L.push_back("switch (true)");
     L.push_back("{");
     for (const TRecipient& R : S.Recipients) {
         L.push_back(CaseLine(R.Name));
-        L.push_back(AddressLine(R.Address, "  ", Named ? &R.Name : nullptr));
+        L.push_back(AddressLine(R.Address, "  ", &R.Name));
         L.push_back("  break;");
     }
     L.push_back("default:");
     const TRecipient& First = S.Recipients.front();
-    L.push_back(AddressLine(First.Address, "  ", Named ? &First.Name : nullptr));
+    L.push_back(AddressLine(First.Address, "  ", &First.Name));
     L.push_back("}");
     L.push_back(" ");
 }
@@ -279,18 +323,21 @@ TTextLines BuildMailScript(const TBuildSettings& S) {
 
     AppendOpening(L);
     AppendTextFunctions(L);
+    AppendLogAndVisitorFunctions(L);
     AppendDeliveryFunctions(L, S);
     AppendProtectionFunctions(L, S);
     AppendErrorPageFunction(L, S);
 
+    AppendLostPostCheck(L, S);
     AppendTrapCheck(L, S);
     AppendSameSiteCheck(L, S);
     AppendFieldsAndCaps(L, S);
 
     AppendCondition(L, S); // the sending branch opens
     AppendFloodLimit(L, S);
-    AppendHostAndTime(L);
+    AppendTime(L);
     AppendRecipient(L, S);
+    AppendHost(L, S);
     AppendMailText(L, S);
     AppendSend(L, S);
     AppendConfirmationPage(L, S);

@@ -2,10 +2,43 @@
 
 #include "BuildSettings.h"
 #include "ErrorPage.h"
+#include "Escaping.h"
+#include "SiteAddress.h"
 
+#include <optional>
 #include <string>
 
 namespace brelvanto {
+
+namespace {
+
+// this_site(): the origin the same-site check takes posts from. With the site's address set,
+// that address, in the form SiteOrigin gives; else where the script is served from.
+void AppendThisSite(TTextLines& L, const TBuildSettings& S) {
+    const std::optional<std::string> Site =
+        S.SiteAddress.empty() ? std::nullopt : SiteOrigin(S.SiteAddress);
+    if (Site) {
+        L.push_back("// This site: the address set in Brelvanto, whatever Host the post was sent to, so");
+        L.push_back("// that a proxy that rewrites Host, or a page that reaches the server by another name,");
+        L.push_back("// changes nothing.");
+        L.push_back("function this_site() {");
+        L.push_back(R"php(    return ")php" + PhpDoubleQuoted(*Site) + R"php(";)php");
+        L.push_back("}");
+        return;
+    }
+        L.push_back("// This site: the scheme the script is served by, and the host and port the post was sent");
+        L.push_back("// to (Host). A page that reaches the server by another name sends its own Host, and a");
+        L.push_back("// proxy sends its own; the site's address, set in Brelvanto, is the cure for both.");
+        L.push_back("function this_site() {");
+        L.push_back("    $https = ((isset($_SERVER['HTTPS']) && $_SERVER['HTTPS'] !== '' && strtolower($_SERVER['HTTPS']) !== 'off') || (isset($_SERVER['REQUEST_SCHEME']) && strtolower($_SERVER['REQUEST_SCHEME']) === 'https'));");
+        L.push_back("    if (!isset($_SERVER['HTTP_HOST']) || !is_string($_SERVER['HTTP_HOST'])) {");
+        L.push_back("        return null;");
+        L.push_back("    }");
+        L.push_back(R"php(    return web_origin(($https ? "https://" : "http://") . $_SERVER['HTTP_HOST']);)php");
+        L.push_back("}");
+}
+
+} // namespace
 
 void AppendTrapField(TTextLines& L, const TBuildSettings& S) {
     if (!S.BotTrap) {
@@ -22,76 +55,157 @@ void AppendTrapField(TTextLines& L, const TBuildSettings& S) {
 
 void AppendProtectionFunctions(TTextLines& L, const TBuildSettings& S) {
     if (S.SameSiteOnly) {
+        L.push_back("// The origin a URL names, written as a browser writes it in an Origin header: scheme, host");
+        L.push_back("// and port in lower case, the scheme's own port left out; null when it names none.");
+        L.push_back("function web_origin($url) {");
+        L.push_back("    $parts = (is_string($url) ? @parse_url($url) : false);");
+        L.push_back("    if (!is_array($parts) || !isset($parts['scheme'], $parts['host']) || isset($parts['user'])) {");
+        L.push_back("        return null;");
+        L.push_back("    }");
+        L.push_back("    $scheme = strtolower($parts['scheme']);");
+        L.push_back("    if ($scheme !== 'http' && $scheme !== 'https') {");
+        L.push_back("        return null;");
+        L.push_back("    }");
+        L.push_back("    $usual = ($scheme === 'https' ? 443 : 80);");
+        L.push_back("    $port = (isset($parts['port']) ? (int) $parts['port'] : $usual);");
+        L.push_back(R"php(    return $scheme . "://" . strtolower(rtrim($parts['host'], '.')) . ($port === $usual ? "" : ":" . $port);)php");
+        L.push_back("}");
+        L.push_back("// A value a request brought, fit for one line of the log.");
+        L.push_back("function log_text($text) {");
+        L.push_back(R"php(    return ($text === null ? "unknown" : substr((string) preg_replace('/[^\x20-\x7E]/', '?', $text), 0, 200));)php");
+        L.push_back("}");
+        AppendThisSite(L, S);
         L.push_back("// Whether the page that sent the post, named by its Origin or else its Referer, is on");
-        L.push_back(R"php(// another host than this script. "null", the origin of a sandboxed frame or of a)php");
-        L.push_back("// no-referrer page, names no host and counts as another site. A post with neither");
-        L.push_back("// header is let through, for the other checks to judge.");
-        L.push_back("function from_other_site() {");
+        L.push_back(R"php(// another site than this one: another scheme, host or port. "null", the origin of a)php");
+        L.push_back("// sandboxed frame or of a no-referrer page, names none and counts as another site. A post");
+        L.push_back("// with neither header is let through, for the other checks to judge. Gives null, or what");
+        L.push_back("// the log says of the post.");
+        L.push_back("function other_site() {");
         L.push_back("    if (isset($_SERVER['HTTP_ORIGIN'])) {");
         L.push_back("        $from = $_SERVER['HTTP_ORIGIN'];");
         L.push_back("    } elseif (isset($_SERVER['HTTP_REFERER'])) {");
         L.push_back("        $from = $_SERVER['HTTP_REFERER'];");
         L.push_back("    } else {");
-        L.push_back("        return false;");
+        L.push_back("        return null;");
         L.push_back("    }");
-        L.push_back("    $from_host = parse_url($from, PHP_URL_HOST);");
-        L.push_back(
-            R"php(    $host = (isset($_SERVER['HTTP_HOST']) ? preg_replace('/:[0-9]*$/', '', $_SERVER['HTTP_HOST']) : '');)php");
-        L.push_back(
-            R"php(    return (!is_string($from_host) || strtolower(rtrim($from_host, '.')) !== strtolower(rtrim($host, '.')));)php");
+        L.push_back("    $site = this_site();");
+        L.push_back("    if ($site !== null && web_origin($from) === $site) {");
+        L.push_back("        return null;");
+        L.push_back("    }");
+        L.push_back(R"php(    return "it came from " . log_text($from) . ", and this site is " . log_text($site);)php");
         L.push_back("}");
     }
     if (S.MessagesPerHour > 0) {
-        L.push_back("// At most $limit mails in any rolling hour from one visitor address. The counts live in");
-        L.push_back("// one small file per script, named after the script's path so that two forms on one");
-        L.push_back("// server count apart: a line per message of the last hour, its time and the address.");
-        L.push_back("// The lock makes posts that arrive together count one after the other, and a message");
-        L.push_back("// is counted before it is sent, so together they never send more than the limit. When");
-        L.push_back("// the file cannot be used the limit is off for this message, and the log says so.");
-        L.push_back("function over_hourly_limit($limit, &$retry_after) {");
-        L.push_back("    $path = sys_get_temp_dir() . '/brelvanto-' . sha1(__FILE__) . '.counts';");
-        L.push_back("    $visitor = (isset($_SERVER['REMOTE_ADDR']) ? $_SERVER['REMOTE_ADDR'] : '');");
-        L.push_back("    $now = time();");
-        L.push_back("    $oldest = $now;");
-        L.push_back("    $over = false;");
-        L.push_back("    $counted = false;");
-        L.push_back("    // The file holds visitors' addresses: readable by this account alone.");
-        L.push_back("    $umask = umask(077);");
-        L.push_back("    $file = @fopen($path, 'c+');");
-        L.push_back("    umask($umask);");
-        L.push_back("    if ($file !== false && @flock($file, LOCK_EX)) {");
-        L.push_back("        $recent = array();");
-        L.push_back("        $mine = 0;");
-        L.push_back("        while (($line = fgets($file)) !== false) {");
-        L.push_back(
-            R"php(            if (preg_match('/^([0-9]+) (.*)$/', rtrim($line, "\n"), $match) === 1 && ($now - (int) $match[1]) < 3600) {)php");
-        L.push_back(R"php(                $recent[] = $match[1] . ' ' . $match[2] . "\n";)php");
-        L.push_back("                if ($match[2] === $visitor) {");
-        L.push_back("                    $mine++;");
-        L.push_back("                    $oldest = min($oldest, (int) $match[1]);");
-        L.push_back("                }");
+        L.push_back("// Whom the hourly limit counts: an IPv4 address, or the /64 network of an IPv6 one, since");
+        L.push_back("// one IPv6 host is given a whole /64 and can post from as many addresses as it likes.");
+        L.push_back("function visitor_key($address) {");
+        L.push_back(R"php(    if (strpos($address, ":") === false) {)php");
+        L.push_back("        return $address;");
+        L.push_back("    }");
+        L.push_back(R"php(    return inet_ntop(substr(inet_pton($address), 0, 8) . "\0\0\0\0\0\0\0\0") . "/64";)php");
+        L.push_back("}");
+        L.push_back("// The account PHP runs as, without the posix functions some hosts lack: the owner of a");
+        L.push_back("// file it has just made.");
+        L.push_back("function own_account() {");
+        L.push_back("    if (function_exists('posix_geteuid')) {");
+        L.push_back("        return posix_geteuid();");
+        L.push_back("    }");
+        L.push_back("    $probe = (function_exists('tmpfile') ? @tmpfile() : false);");
+        L.push_back("    if ($probe === false) {");
+        L.push_back("        return -1;");
+        L.push_back("    }");
+        L.push_back("    $info = fstat($probe);");
+        L.push_back("    fclose($probe);");
+        L.push_back("    return $info['uid'];");
+        L.push_back("}");
+        L.push_back("// Counts this post for the visitor when it is under the limit. Each visitor has a file of");
+        L.push_back("// their own, the times of their messages in the last hour, so a post reads and writes");
+        L.push_back("// nothing of other visitors'. The files are kept in a folder of this script's own, named");
+        L.push_back("// after its path so that two forms on one server count apart. Its name can be guessed, so");
+        L.push_back("// it is used only when it is a folder, not a link, made by this account and closed to all");
+        L.push_back("// others: no other account of the server can read, seed or lock the counts. A count is");
+        L.push_back("// replaced through a new file and rename, under a lock on a file beside it, so that a");
+        L.push_back("// request killed halfway leaves it whole; a lock held for two seconds is given up on.");
+        L.push_back("// Times in the future are not believed. Gives whether the visitor is over the limit and");
+        L.push_back("// the oldest time counted, or why the counts cannot be used.");
+        L.push_back("function count_post($limit, $visitor, $now) {");
+        L.push_back(R"php(    $folder = sys_get_temp_dir() . "/brelvanto-" . sha1(__FILE__);)php");
+        L.push_back("    if (!@mkdir($folder, 0700)) {");
+        L.push_back("        clearstatcache();");
+        L.push_back("        $info = @lstat($folder);");
+        L.push_back("        if ($info === false) {");
+        L.push_back("            $error = error_get_last();");
+        L.push_back(R"php(            return "the counts folder $folder cannot be used (" . ($error ? $error["message"] : "it cannot be made") . ")";)php");
+        L.push_back("        }");
+        L.push_back("        if (($info['mode'] & 0170000) !== 0040000) {");
+        L.push_back(R"php(            return "the counts folder $folder cannot be used (it is a link or a file, not a folder)";)php");
+        L.push_back("        }");
+        L.push_back("        if ($info['uid'] !== own_account() || ($info['mode'] & 0077) !== 0) {");
+        L.push_back(R"php(            return "the counts folder $folder cannot be used (another account made it, or can open it)";)php");
+        L.push_back("        }");
+        L.push_back("    }");
+        L.push_back("    if (!function_exists('flock')) {");
+        L.push_back(R"php(        return "the counts folder $folder cannot be used (PHP has flock disabled)";)php");
+        L.push_back("    }");
+        L.push_back(R"php(    $count = $folder . "/" . sha1($visitor);)php");
+        L.push_back(R"php(    $lock = @fopen($count . ".lock", "c");)php");
+        L.push_back("    if ($lock === false) {");
+        L.push_back(R"php(        return "the counts folder $folder cannot be used (its lock file does not open)";)php");
+        L.push_back("    }");
+        L.push_back("    $waited = 0;");
+        L.push_back("    while (!flock($lock, LOCK_EX | LOCK_NB)) {");
+        L.push_back("        if ($waited === 200) {");
+        L.push_back("            fclose($lock);");
+        L.push_back(R"php(            return "the counts folder $folder cannot be used (the count stayed locked for two seconds)";)php");
+        L.push_back("        }");
+        L.push_back("        usleep(10000);");
+        L.push_back("        $waited++;");
+        L.push_back("    }");
+        L.push_back("    $times = array();");
+        L.push_back(R"php(    foreach (explode("\n", (string) @file_get_contents($count, false, null, 0, 12 * ($limit + 1))) as $time) {)php");
+        L.push_back("        if (preg_match('/^[0-9]{1,12}$/', $time) === 1 && $time <= $now && ($now - $time) < 3600) {");
+        L.push_back("            $times[] = (int) $time;");
+        L.push_back("        }");
+        L.push_back("    }");
+        L.push_back("    $over = (count($times) >= $limit);");
+        L.push_back("    if (!$over) {");
+        L.push_back("        $times[] = $now;");
+        L.push_back("    }");
+        L.push_back("    $times = array_slice($times, -$limit);");
+        L.push_back(R"php(    $text = implode("\n", $times) . "\n";)php");
+        L.push_back(R"php(    $written = (@file_put_contents($count . ".new", $text) === strlen($text) && @rename($count . ".new", $count));)php");
+        L.push_back("    flock($lock, LOCK_UN);");
+        L.push_back("    fclose($lock);");
+        L.push_back("    // Now and then the files of visitors not seen for an hour go, so that the folder");
+        L.push_back("    // holds about one hour's visitors.");
+        L.push_back("    if (mt_rand(1, 100) === 1 && function_exists('glob')) {");
+        L.push_back(R"php(        foreach (glob($folder . "/*.lock") ?: array() as $stale) {)php");
+        L.push_back("            $old = substr($stale, 0, -5);");
+        L.push_back("            if (@filemtime($stale) < $now - 3600 && (!file_exists($old) || @filemtime($old) < $now - 3600)) {");
+        L.push_back("                @unlink($old);");
+        L.push_back("                @unlink($stale);");
         L.push_back("            }");
         L.push_back("        }");
-        L.push_back("        if ($mine >= $limit) {");
-        L.push_back("            $over = true;");
-        L.push_back("        } else {");
-        L.push_back(R"php(            $recent[] = $now . ' ' . $visitor . "\n";)php");
-        L.push_back("        }");
-        L.push_back("        $text = implode('', $recent);");
-        L.push_back(
-            "        $counted = (@ftruncate($file, 0) && @rewind($file) && @fwrite($file, $text) === "
-            "strlen($text) && @fflush($file));");
-        L.push_back("        flock($file, LOCK_UN);");
         L.push_back("    }");
-        L.push_back("    if ($file !== false) {");
-        L.push_back("        fclose($file);");
+        L.push_back("    if (!$written) {");
+        L.push_back(R"php(        return "the counts folder $folder cannot be used (it takes no more)";)php");
         L.push_back("    }");
-        L.push_back("    if (!$counted && !$over) {");
-        L.push_back(
-            R"php(        error_log("Contact form: the counts file $path cannot be used, so the hourly limit is off for this message");)php");
+        L.push_back("    return array($over, min($times));");
+        L.push_back("}");
+        L.push_back("// At most $limit mails in any rolling hour from one visitor, posts the trap caught");
+        L.push_back("// included, so that a bot over the limit gets the page a person gets. A message is");
+        L.push_back("// counted before it is sent, so posts that arrive together never send more than the limit");
+        L.push_back("// between them. When the counts cannot be used the limit is off for this message, and the");
+        L.push_back("// log says so.");
+        L.push_back("function over_hourly_limit($limit, &$retry_after) {");
+        L.push_back("    $now = time();");
+        L.push_back("    $counted = count_post($limit, visitor_key(visitor_address()), $now);");
+        L.push_back("    if (is_string($counted)) {");
+        L.push_back(R"php(        log_line("Contact form: $counted, so the hourly limit is off for this message");)php");
+        L.push_back("        return false;");
         L.push_back("    }");
-        L.push_back("    $retry_after = max(1, $oldest + 3600 - $now);");
-        L.push_back("    return $over;");
+        L.push_back("    $retry_after = max(1, $counted[1] + 3600 - $now);");
+        L.push_back("    return $counted[0];");
         L.push_back("}");
     }
 }
@@ -102,9 +216,10 @@ void AppendTrapCheck(TTextLines& L, const TBuildSettings& S) {
     }
     L.push_back(std::string("// The bot trap: people never meet the field ") + kTrapFieldName +
                 ", bots fill in every field. A post");
-    L.push_back("// without it, or with anything in it, is a bot's: it gets the confirmation page as if");
-    L.push_back("// sent, so the bot learns nothing, and nothing is sent or kept. Anything but a post");
-    L.push_back("// (someone opening the script's address) gets the error page, as without the trap.");
+    L.push_back("// without it, or with anything in it, is a bot's. It is judged like any other post, and");
+    L.push_back("// counted, and gets the very page a person's post of the same fields would get; only");
+    L.push_back("// then is it dropped, so the bot learns nothing. Nothing is sent, kept or looked up for");
+    L.push_back("// it. Anything but a post (someone opening the script's address) is no bot's.");
     L.push_back(std::string(R"php($trapped = (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST' && (!isset($_POST[')php") +
                 kTrapFieldName + R"php(']) || $_POST[')php" + kTrapFieldName + R"php('] !== ''));)php");
 }
@@ -114,8 +229,11 @@ void AppendSameSiteCheck(TTextLines& L, const TBuildSettings& S) {
         return;
     }
     L.push_back("// Only posts from this site's own pages: a page elsewhere cannot send the form from a");
-    L.push_back("// visitor's browser.");
-    L.push_back(S.BotTrap ? "if (!$trapped && from_other_site()) {" : "if (from_other_site()) {");
+    L.push_back("// visitor's browser. The owner finds each refusal in the log, and so learns of a proxy");
+    L.push_back("// that hides the site's address.");
+    L.push_back("$other_site = other_site();");
+    L.push_back("if ($other_site !== null) {");
+    L.push_back(R"php(    log_line("Contact form: a post from another site was refused: $other_site");)php");
     AppendRefusal(L, S,
                   {"403", "This form only takes messages sent from its own web site.",
                    "Please send your message from the contact page of this site.",
@@ -131,9 +249,8 @@ void AppendFloodLimit(TTextLines& L, const TBuildSettings& S) {
         return;
     }
     const std::string Call = "over_hourly_limit(" + std::to_string(S.MessagesPerHour) + ", $retry_after)";
-    L.push_back(S.BotTrap ? "// The hourly limit; a post the trap caught sends nothing and is not counted."
-                          : "// The hourly limit for the visitor's address.");
-    L.push_back(S.BotTrap ? "if (!$trapped && " + Call + ") {" : "if (" + Call + ") {");
+    L.push_back("// The hourly limit for the visitor.");
+    L.push_back("if (" + Call + ") {");
     L.push_back("    header('Retry-After: ' . $retry_after);");
     AppendRefusal(L, S,
                   {"429", "Too many messages came from your address in the last hour.",

@@ -15,11 +15,11 @@ inline constexpr const char* kTrapFieldName = "extra_notes";
 // The snippet's trap field, for the line after the form line; nothing when BotTrap is off.
 void AppendTrapField(TTextLines& L, const TBuildSettings& S);
 
-// The PHP functions the checks below call: from_other_site() and over_hourly_limit().
+// The PHP functions the checks below call: other_site() and over_hourly_limit(), with theirs.
 void AppendProtectionFunctions(TTextLines& L, const TBuildSettings& S);
 
-// Before the posted fields are read: the trap sets $trapped, and a post from another site gets
-// the 403 page and ends there.
+// Before the posted fields are read: the trap sets $trapped, which only the send looks at, and
+// a post from another site gets the 403 page and ends there.
 void AppendTrapCheck(TTextLines& L, const TBuildSettings& S);
 void AppendSameSiteCheck(TTextLines& L, const TBuildSettings& S);
 

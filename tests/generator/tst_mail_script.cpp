@@ -45,7 +45,7 @@ size_t ConditionLineIndex(const TTextLines& Lines) {
         "condition line");
 }
 
-const std::string kTimeStamp = "$ts = \"$hour:$min:$sec on $day/$mon/$year\";";
+const std::string kTimeStamp = "$ts = date('H:i:s T \\o\\n j/m/y');";
 
 size_t TimeStampLineIndex(const TTextLines& Lines) {
     return FindLine(
@@ -289,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct TRecipientCase {
     const char* Description;
     TBuildSettings Settings;
-    TTextLines Lines; // from the time stamp line up to and including the subject line
+    TTextLines Lines; // from the time stamp line to the last recipient line, then the subject line
 };
 
 void PrintTo(const TRecipientCase& Case, std::ostream* Os) {
@@ -298,10 +298,16 @@ void PrintTo(const TRecipientCase& Case, std::ostream* Os) {
 
 class RecipientLinesTest : public ::testing::TestWithParam<TRecipientCase> {};
 
+// The visitor's host name, looked up only for a mail that is sent, comes between the recipient
+// and the subject.
 TEST_P(RecipientLinesTest, FollowTheTimeStampAfterTwoEmptyLines) {
-    const TTextLines& Expected = GetParam().Lines;
+    const TTextLines Expected(GetParam().Lines.begin(), GetParam().Lines.end() - 1);
     const TTextLines Lines = CodeLines(BuildMailScript(GetParam().Settings));
     EXPECT_TRUE(SameLines(Expected, Slice(Lines, TimeStampLineIndex(Lines), Expected.size())));
+    const size_t Subject = FindLine(
+        Lines, [](const std::string& L) { return L.rfind("$subject=", 0) == 0; }, "subject line");
+    ASSERT_LT(Subject, Lines.size());
+    EXPECT_EQ(Lines[Subject], GetParam().Lines.back());
 }
 
 const std::string kSubjectLine = "$subject=\"[webform]\".\" $subject1\";";
@@ -328,8 +334,9 @@ INSTANTIATE_TEST_SUITE_P(
         TRecipientCase{"one entry: one group, and the default repeats its address",
                        ChoiceSettings({{"Sales", "sales@example.com"}}),
                        {kTimeStamp, "", "", "$sendto=posted_text('sendto');", "switch (true)", "{",
-                        "case $sendto === \"Sales\":", "  $to=\"sales@example.com\";", "  break;",
-                        "default:", "  $to=\"sales@example.com\";", "}", " ", kSubjectLine}},
+                        "case $sendto === \"Sales\":",
+                        "  $to=\"sales@example.com\"; $recipient=\"Sales\";", "  break;", "default:",
+                        "  $to=\"sales@example.com\"; $recipient=\"Sales\";", "}", " ", kSubjectLine}},
         TRecipientCase{"three entries in list order, the default takes the first",
                        ChoiceSettings({{"Sales", "sales@example.com"},
                                        {"Service", "service@example.com"},
@@ -341,16 +348,16 @@ INSTANTIATE_TEST_SUITE_P(
                         "switch (true)",
                         "{",
                         "case $sendto === \"Sales\":",
-                        "  $to=\"sales@example.com\";",
+                        "  $to=\"sales@example.com\"; $recipient=\"Sales\";",
                         "  break;",
                         "case $sendto === \"Service\":",
-                        "  $to=\"service@example.com\";",
+                        "  $to=\"service@example.com\"; $recipient=\"Service\";",
                         "  break;",
                         "case $sendto === \"Press\":",
-                        "  $to=\"press@example.com\";",
+                        "  $to=\"press@example.com\"; $recipient=\"Press\";",
                         "  break;",
                         "default:",
-                        "  $to=\"sales@example.com\";",
+                        "  $to=\"sales@example.com\"; $recipient=\"Sales\";",
                         "}",
                         " ",
                         kSubjectLine}},
@@ -367,25 +374,27 @@ INSTANTIATE_TEST_SUITE_P(
                         "switch (true)",
                         "{",
                         "case $sendto === \"Sales Team\":",
-                        "  $to=\"s@example.com\";",
+                        "  $to=\"s@example.com\"; $recipient=\"  Sales   Team \";",
                         "  break;",
                         "case $sendto === \"Joe \\\"JJ\\\" \\$x \\\\y\":",
-                        "  $to=\"j\\\"\\$\\\\@example.com\";",
+                        "  $to=\"j\\\"\\$\\\\@example.com\"; $recipient=\"Joe \\\"JJ\\\" \\$x \\\\y\";",
                         "  break;",
                         "case $sendto === \"R&D <Lab>\":",
-                        "  $to=\"rd@example.com\";",
+                        "  $to=\"rd@example.com\"; $recipient=\"R&D\t<Lab>\";",
                         "  break;",
                         "default:",
-                        "  $to=\"s@example.com\";",
+                        "  $to=\"s@example.com\"; $recipient=\"  Sales   Team \";",
                         "}",
                         " ",
                         kSubjectLine}},
         TRecipientCase{"duplicate names give two groups",
                        ChoiceSettings({{"Sales", "a@example.com"}, {"Sales", "b@example.com"}}),
                        {kTimeStamp, "", "", "$sendto=posted_text('sendto');", "switch (true)", "{",
-                        "case $sendto === \"Sales\":", "  $to=\"a@example.com\";", "  break;",
-                        "case $sendto === \"Sales\":", "  $to=\"b@example.com\";", "  break;",
-                        "default:", "  $to=\"a@example.com\";", "}", " ", kSubjectLine}}));
+                        "case $sendto === \"Sales\":",
+                        "  $to=\"a@example.com\"; $recipient=\"Sales\";", "  break;",
+                        "case $sendto === \"Sales\":",
+                        "  $to=\"b@example.com\"; $recipient=\"Sales\";", "  break;", "default:",
+                        "  $to=\"a@example.com\"; $recipient=\"Sales\";", "}", " ", kSubjectLine}}));
 
 // --- What each mode leaves out --------------------------------------------------------------
 

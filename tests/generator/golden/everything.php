@@ -3,6 +3,10 @@
 // of the form: where mail goes, which fields must be filled, the subject prefix and the
 // protections. Change those in Brelvanto (or in brelvanto-build's options) and build
 // again rather than edit this file: a new build replaces all of it.
+// What the script writes waits in a buffer, so that the status and headers it sets hold
+// even when a warning shows on the page. PHP's own warnings at start-up come before this
+// line; only output_buffering in php.ini holds those back.
+ob_start();
 // A posted field as text. A field that is missing or is not a string (a bot's name[]=)
 // reads as empty; bytes that are not UTF-8 become U+FFFD; control characters other than
 // tab, CR and LF are dropped.
@@ -33,9 +37,11 @@ function filled($text) {
 function characters($text) {
     return (strlen($text) - array_sum(array_slice(count_chars($text), 128, 64)));
 }
-// One plain address, as PHP's own filter takes it.
+// One plain address that a reply can go to: a dot-atom local part without "=?", which a
+// mail program could decode into another address, and a domain name. PHP's own filter,
+// which must take it too, alone lets quoted local parts and address literals through.
 function is_address($text) {
-    return (filter_var($text, FILTER_VALIDATE_EMAIL) !== false);
+    return (filter_var($text, FILTER_VALIDATE_EMAIL) !== false && strpos($text, "=?") === false && preg_match('/^[A-Za-z0-9!#$%&\'*+\/=?^_`{|}~-]+(\.[A-Za-z0-9!#$%&\'*+\/=?^_`{|}~-]+)*@([A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?\.)*(?=[A-Za-z0-9-]*[A-Za-z])[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?$/', $text) === 1);
 }
 // A header's text: plain printable ASCII stays as it is; anything else becomes RFC 2047
 // encoded-words of at most 75 characters, cut between characters, on lines of at most
@@ -80,93 +86,228 @@ function reply_to($name, $address) {
     }
     return "Reply-To: " . header_text($name, 10) . "\r\n <$address>\r\n";
 }
+// A line for the owner in PHP's error log. A host may disable error_log(); the script then
+// goes on without the line rather than dying.
+function log_line($text) {
+    if (function_exists('error_log')) {
+        error_log($text);
+    }
+}
+// The visitor's address in one spelling, the one inet_ntop() gives, an IPv4 address mapped
+// into IPv6 written as IPv4; "" when there is none, as when the script runs from a command
+// line.
+function visitor_address() {
+    if (!isset($_SERVER['REMOTE_ADDR']) || !is_string($_SERVER['REMOTE_ADDR'])) {
+        return "";
+    }
+    $packed = @inet_pton($_SERVER['REMOTE_ADDR']);
+    if ($packed === false) {
+        return "";
+    }
+    if (strlen($packed) === 16 && substr($packed, 0, 12) === "\0\0\0\0\0\0\0\0\0\0\xFF\xFF") {
+        $packed = substr($packed, 12);
+    }
+    return inet_ntop($packed);
+}
 // The kept copy: one JSON line appended under an exclusive lock, in one write, so that
 // the lines of posts that arrive together never mix. A relative path counts from the
-// script's folder, not from wherever the server runs PHP. A copy that cannot be kept
-// costs the copy and one line in the error log, never the mail. Bytes that are not
-// UTF-8 (a recipient's name given on the command line) are replaced rather than cost
-// the whole line.
+// script's folder, not from wherever the server runs PHP. The file holds every visitor's
+// message, so a new one is this account's alone (0600). A write the disk cuts short is
+// taken back, so that the file always reads line by line. A copy that cannot be kept
+// costs the copy and one line in the error log, never the mail. Bytes that are not UTF-8
+// (a recipient's name given on the command line) are replaced rather than cost the whole
+// line. Without flock, which some hosts disable, the line goes in unlocked.
 function keep_copy($path, $record) {
     if (!preg_match('~^(/|\\\\|[A-Za-z]:[\\\\/])~', $path)) {
         $path = __DIR__ . "/" . $path;
     }
     $line = json_encode($record, JSON_UNESCAPED_UNICODE | JSON_UNESCAPED_SLASHES | JSON_INVALID_UTF8_SUBSTITUTE) . "\n";
+    $new = !file_exists($path);
+    $umask = (function_exists('umask') ? umask(0077) : null);
     $file = @fopen($path, "ab");
+    if ($umask !== null) {
+        umask($umask);
+    }
     if ($file === false) {
         $error = error_get_last();
         $reason = ($error ? $error["message"] : "it does not open");
-        error_log("Contact form: cannot keep a copy in $path: $reason");
+        log_line("Contact form: cannot keep a copy in $path: $reason");
         return false;
     }
-    $kept = (flock($file, LOCK_EX) && @fwrite($file, $line) === strlen($line));
-    fclose($file);
-    if (!$kept) {
-        error_log("Contact form: cannot keep a copy in $path: the file takes no more");
+    if ($new) {
+        @chmod($path, 0600);
     }
+    $locked = (function_exists('flock') && flock($file, LOCK_EX));
+    $size = fstat($file)["size"];
+    $kept = (@fwrite($file, $line) === strlen($line) && fflush($file));
+    if (!$kept) {
+        @ftruncate($file, $size);
+        log_line("Contact form: cannot keep a copy in $path: the file takes no more");
+    }
+    if ($locked) {
+        flock($file, LOCK_UN);
+    }
+    fclose($file);
     return $kept;
 }
+// The origin a URL names, written as a browser writes it in an Origin header: scheme, host
+// and port in lower case, the scheme's own port left out; null when it names none.
+function web_origin($url) {
+    $parts = (is_string($url) ? @parse_url($url) : false);
+    if (!is_array($parts) || !isset($parts['scheme'], $parts['host']) || isset($parts['user'])) {
+        return null;
+    }
+    $scheme = strtolower($parts['scheme']);
+    if ($scheme !== 'http' && $scheme !== 'https') {
+        return null;
+    }
+    $usual = ($scheme === 'https' ? 443 : 80);
+    $port = (isset($parts['port']) ? (int) $parts['port'] : $usual);
+    return $scheme . "://" . strtolower(rtrim($parts['host'], '.')) . ($port === $usual ? "" : ":" . $port);
+}
+// A value a request brought, fit for one line of the log.
+function log_text($text) {
+    return ($text === null ? "unknown" : substr((string) preg_replace('/[^\x20-\x7E]/', '?', $text), 0, 200));
+}
+// This site: the scheme the script is served by, and the host and port the post was sent
+// to (Host). A page that reaches the server by another name sends its own Host, and a
+// proxy sends its own; the site's address, set in Brelvanto, is the cure for both.
+function this_site() {
+    $https = ((isset($_SERVER['HTTPS']) && $_SERVER['HTTPS'] !== '' && strtolower($_SERVER['HTTPS']) !== 'off') || (isset($_SERVER['REQUEST_SCHEME']) && strtolower($_SERVER['REQUEST_SCHEME']) === 'https'));
+    if (!isset($_SERVER['HTTP_HOST']) || !is_string($_SERVER['HTTP_HOST'])) {
+        return null;
+    }
+    return web_origin(($https ? "https://" : "http://") . $_SERVER['HTTP_HOST']);
+}
 // Whether the page that sent the post, named by its Origin or else its Referer, is on
-// another host than this script. "null", the origin of a sandboxed frame or of a
-// no-referrer page, names no host and counts as another site. A post with neither
-// header is let through, for the other checks to judge.
-function from_other_site() {
+// another site than this one: another scheme, host or port. "null", the origin of a
+// sandboxed frame or of a no-referrer page, names none and counts as another site. A post
+// with neither header is let through, for the other checks to judge. Gives null, or what
+// the log says of the post.
+function other_site() {
     if (isset($_SERVER['HTTP_ORIGIN'])) {
         $from = $_SERVER['HTTP_ORIGIN'];
     } elseif (isset($_SERVER['HTTP_REFERER'])) {
         $from = $_SERVER['HTTP_REFERER'];
     } else {
-        return false;
+        return null;
     }
-    $from_host = parse_url($from, PHP_URL_HOST);
-    $host = (isset($_SERVER['HTTP_HOST']) ? preg_replace('/:[0-9]*$/', '', $_SERVER['HTTP_HOST']) : '');
-    return (!is_string($from_host) || strtolower(rtrim($from_host, '.')) !== strtolower(rtrim($host, '.')));
+    $site = this_site();
+    if ($site !== null && web_origin($from) === $site) {
+        return null;
+    }
+    return "it came from " . log_text($from) . ", and this site is " . log_text($site);
 }
-// At most $limit mails in any rolling hour from one visitor address. The counts live in
-// one small file per script, named after the script's path so that two forms on one
-// server count apart: a line per message of the last hour, its time and the address.
-// The lock makes posts that arrive together count one after the other, and a message
-// is counted before it is sent, so together they never send more than the limit. When
-// the file cannot be used the limit is off for this message, and the log says so.
-function over_hourly_limit($limit, &$retry_after) {
-    $path = sys_get_temp_dir() . '/brelvanto-' . sha1(__FILE__) . '.counts';
-    $visitor = (isset($_SERVER['REMOTE_ADDR']) ? $_SERVER['REMOTE_ADDR'] : '');
-    $now = time();
-    $oldest = $now;
-    $over = false;
-    $counted = false;
-    // The file holds visitors' addresses: readable by this account alone.
-    $umask = umask(077);
-    $file = @fopen($path, 'c+');
-    umask($umask);
-    if ($file !== false && @flock($file, LOCK_EX)) {
-        $recent = array();
-        $mine = 0;
-        while (($line = fgets($file)) !== false) {
-            if (preg_match('/^([0-9]+) (.*)$/', rtrim($line, "\n"), $match) === 1 && ($now - (int) $match[1]) < 3600) {
-                $recent[] = $match[1] . ' ' . $match[2] . "\n";
-                if ($match[2] === $visitor) {
-                    $mine++;
-                    $oldest = min($oldest, (int) $match[1]);
-                }
+// Whom the hourly limit counts: an IPv4 address, or the /64 network of an IPv6 one, since
+// one IPv6 host is given a whole /64 and can post from as many addresses as it likes.
+function visitor_key($address) {
+    if (strpos($address, ":") === false) {
+        return $address;
+    }
+    return inet_ntop(substr(inet_pton($address), 0, 8) . "\0\0\0\0\0\0\0\0") . "/64";
+}
+// The account PHP runs as, without the posix functions some hosts lack: the owner of a
+// file it has just made.
+function own_account() {
+    if (function_exists('posix_geteuid')) {
+        return posix_geteuid();
+    }
+    $probe = (function_exists('tmpfile') ? @tmpfile() : false);
+    if ($probe === false) {
+        return -1;
+    }
+    $info = fstat($probe);
+    fclose($probe);
+    return $info['uid'];
+}
+// Counts this post for the visitor when it is under the limit. Each visitor has a file of
+// their own, the times of their messages in the last hour, so a post reads and writes
+// nothing of other visitors'. The files are kept in a folder of this script's own, named
+// after its path so that two forms on one server count apart. Its name can be guessed, so
+// it is used only when it is a folder, not a link, made by this account and closed to all
+// others: no other account of the server can read, seed or lock the counts. A count is
+// replaced through a new file and rename, under a lock on a file beside it, so that a
+// request killed halfway leaves it whole; a lock held for two seconds is given up on.
+// Times in the future are not believed. Gives whether the visitor is over the limit and
+// the oldest time counted, or why the counts cannot be used.
+function count_post($limit, $visitor, $now) {
+    $folder = sys_get_temp_dir() . "/brelvanto-" . sha1(__FILE__);
+    if (!@mkdir($folder, 0700)) {
+        clearstatcache();
+        $info = @lstat($folder);
+        if ($info === false) {
+            $error = error_get_last();
+            return "the counts folder $folder cannot be used (" . ($error ? $error["message"] : "it cannot be made") . ")";
+        }
+        if (($info['mode'] & 0170000) !== 0040000) {
+            return "the counts folder $folder cannot be used (it is a link or a file, not a folder)";
+        }
+        if ($info['uid'] !== own_account() || ($info['mode'] & 0077) !== 0) {
+            return "the counts folder $folder cannot be used (another account made it, or can open it)";
+        }
+    }
+    if (!function_exists('flock')) {
+        return "the counts folder $folder cannot be used (PHP has flock disabled)";
+    }
+    $count = $folder . "/" . sha1($visitor);
+    $lock = @fopen($count . ".lock", "c");
+    if ($lock === false) {
+        return "the counts folder $folder cannot be used (its lock file does not open)";
+    }
+    $waited = 0;
+    while (!flock($lock, LOCK_EX | LOCK_NB)) {
+        if ($waited === 200) {
+            fclose($lock);
+            return "the counts folder $folder cannot be used (the count stayed locked for two seconds)";
+        }
+        usleep(10000);
+        $waited++;
+    }
+    $times = array();
+    foreach (explode("\n", (string) @file_get_contents($count, false, null, 0, 12 * ($limit + 1))) as $time) {
+        if (preg_match('/^[0-9]{1,12}$/', $time) === 1 && $time <= $now && ($now - $time) < 3600) {
+            $times[] = (int) $time;
+        }
+    }
+    $over = (count($times) >= $limit);
+    if (!$over) {
+        $times[] = $now;
+    }
+    $times = array_slice($times, -$limit);
+    $text = implode("\n", $times) . "\n";
+    $written = (@file_put_contents($count . ".new", $text) === strlen($text) && @rename($count . ".new", $count));
+    flock($lock, LOCK_UN);
+    fclose($lock);
+    // Now and then the files of visitors not seen for an hour go, so that the folder
+    // holds about one hour's visitors.
+    if (mt_rand(1, 100) === 1 && function_exists('glob')) {
+        foreach (glob($folder . "/*.lock") ?: array() as $stale) {
+            $old = substr($stale, 0, -5);
+            if (@filemtime($stale) < $now - 3600 && (!file_exists($old) || @filemtime($old) < $now - 3600)) {
+                @unlink($old);
+                @unlink($stale);
             }
         }
-        if ($mine >= $limit) {
-            $over = true;
-        } else {
-            $recent[] = $now . ' ' . $visitor . "\n";
-        }
-        $text = implode('', $recent);
-        $counted = (@ftruncate($file, 0) && @rewind($file) && @fwrite($file, $text) === strlen($text) && @fflush($file));
-        flock($file, LOCK_UN);
     }
-    if ($file !== false) {
-        fclose($file);
+    if (!$written) {
+        return "the counts folder $folder cannot be used (it takes no more)";
     }
-    if (!$counted && !$over) {
-        error_log("Contact form: the counts file $path cannot be used, so the hourly limit is off for this message");
+    return array($over, min($times));
+}
+// At most $limit mails in any rolling hour from one visitor, posts the trap caught
+// included, so that a bot over the limit gets the page a person gets. A message is
+// counted before it is sent, so posts that arrive together never send more than the limit
+// between them. When the counts cannot be used the limit is off for this message, and the
+// log says so.
+function over_hourly_limit($limit, &$retry_after) {
+    $now = time();
+    $counted = count_post($limit, visitor_key(visitor_address()), $now);
+    if (is_string($counted)) {
+        log_line("Contact form: $counted, so the hourly limit is off for this message");
+        return false;
     }
-    $retry_after = max(1, $oldest + 3600 - $now);
-    return $over;
+    $retry_after = max(1, $counted[1] + 3600 - $now);
+    return $counted[0];
 }
 // The error page, for the missing fields and for every refusal alike, so that a
 // visitor meets one page whatever went wrong. $reasons prints what it was.
@@ -198,14 +339,32 @@ function error_page($reasons) {
 </html>
 <?php
 }
+// A post that carries a body but reaches the script with no fields lost them on the way:
+// PHP throws the body away when it is larger than post_max_size, or is not a form.
+// Reading it as an empty form, or as a bot's, would lose the message without a word.
+if (isset($_SERVER['REQUEST_METHOD'], $_SERVER['CONTENT_LENGTH']) && $_SERVER['REQUEST_METHOD'] === 'POST' && (int) $_SERVER['CONTENT_LENGTH'] > 0 && count($_POST) === 0) {
+    log_line("Contact form: a post of " . (int) $_SERVER['CONTENT_LENGTH'] . " bytes came without its fields (larger than post_max_size, or not sent by the form), so nothing was sent");
+    http_response_code(413);
+    error_page(function () {
+?>
+			<font color="#FF0000">Your message was too large, or it could not be read.</font><br>
+			Please send a shorter message from the contact page of this site.
+<?php
+    });
+    exit;
+}
 // The bot trap: people never meet the field extra_notes, bots fill in every field. A post
-// without it, or with anything in it, is a bot's: it gets the confirmation page as if
-// sent, so the bot learns nothing, and nothing is sent or kept. Anything but a post
-// (someone opening the script's address) gets the error page, as without the trap.
+// without it, or with anything in it, is a bot's. It is judged like any other post, and
+// counted, and gets the very page a person's post of the same fields would get; only
+// then is it dropped, so the bot learns nothing. Nothing is sent, kept or looked up for
+// it. Anything but a post (someone opening the script's address) is no bot's.
 $trapped = (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST' && (!isset($_POST['extra_notes']) || $_POST['extra_notes'] !== ''));
 // Only posts from this site's own pages: a page elsewhere cannot send the form from a
-// visitor's browser.
-if (!$trapped && from_other_site()) {
+// visitor's browser. The owner finds each refusal in the log, and so learns of a proxy
+// that hides the site's address.
+$other_site = other_site();
+if ($other_site !== null) {
+    log_line("Contact form: a post from another site was refused: $other_site");
     http_response_code(403);
     error_page(function () {
 ?>
@@ -239,9 +398,9 @@ if (characters($message) > 50000) {
 }
 // Send when every required field is filled and nothing is too long; else the error page
 // at the end of the script names what is wrong.
-if ($trapped || (filled($name) && is_address($email) && filled($subject1) && filled($message) && !$too_long)) {
-// The hourly limit; a post the trap caught sends nothing and is not counted.
-if (!$trapped && over_hourly_limit(5, $retry_after)) {
+if (filled($name) && is_address($email) && filled($subject1) && filled($message) && !$too_long) {
+// The hourly limit for the visitor.
+if (over_hourly_limit(5, $retry_after)) {
     header('Retry-After: ' . $retry_after);
     http_response_code(429);
     error_page(function () {
@@ -252,26 +411,17 @@ if (!$trapped && over_hourly_limit(5, $retry_after)) {
     });
     exit;
 }
-// The visitor's address and host name, and the time, for the mail's last lines.
-$ip=$_SERVER["REMOTE_ADDR"];
-$host = gethostbyaddr($_SERVER['REMOTE_ADDR']);
-$host = $ip.".".$host;
-$mon=date('m');
-$day=date('j');
-$year=date('y');
-$hour=date('g');
-$min=date('i');
-$sec=date('s');
-$hour=$hour-2;
-if($hour<=0) { $hour+=12; }
-$ts = "$hour:$min:$sec on $day/$mon/$year";
+// The time for the mail's last line: the server's own local time, on a 24-hour clock and
+// with its zone, and the day, as 03:10:33 UTC on 25/12/26.
+$ts = date('H:i:s T \o\n j/m/y');
 
 
 // The recipient by the name the visitor chose; a name the list does not hold goes to the
 // first entry. Each case holds the name as a browser posts an option's text, its blanks
 // collapsed. The comparison is strict (switch (true) with ===): a switch on the text
 // itself compares numeric strings as numbers, and "01" or "1e0" would reach "1".
-// The kept copy names the recipient too, by the entry's name.
+// The confirmation page names the recipient by the entry's name, never its address, and
+// so does a kept copy.
 $sendto=posted_text('sendto');
 switch (true)
 {
@@ -285,6 +435,14 @@ default:
   $to="sales@example.com"; $recipient="Sales";
 }
  
+// The visitor's address and host name for the mail's last lines. The name is looked up
+// only here, for a mail that is really sent: a reverse zone that never answers holds the
+// request for as long as the resolver waits, and no visitor may make every post wait.
+$ip = visitor_address();
+$host = ($ip === "" ? "unknown" : $ip);
+if ($ip !== "" && !$trapped && function_exists('gethostbyaddr')) {
+    $host = $ip . "." . gethostbyaddr($ip);
+}
 $subject="[webform]"." $subject1";
 
 $body="
@@ -309,19 +467,22 @@ if (preg_match('/[^\r\n]{999}/', $body) === 1) {
     $headers .= "8bit";
 }
 // The site's own address sends, envelope included (sendmail's -f), so that SPF and
-// DMARC align and bounces come back to it; the visitor stays in Reply-To.
+// DMARC align and bounces come back to it; the visitor stays in Reply-To. The address
+// was checked to be a plain one when the script was built, so -f takes it as it stands,
+// with no escapeshellarg(), which hardened hosts disable.
 $headers = "From: webform@example.com\r\n" . $headers;
 // The copy is kept before the mail goes, so that a failed send loses nothing; its
-// result follows on a line of its own.
-$copy = array("id" => bin2hex(random_bytes(8)), "time" => gmdate("Y-m-d\TH:i:s\Z"), "ip" => $ip, "recipient" => $recipient, "to" => $to, "name" => $name, "email" => $email, "subject" => $subject1, "message" => $message);
+// result follows on a line of its own. Its id comes from random_bytes(), or, where a
+// host disables that, from uniqid().
+$copy = array("id" => (function_exists('random_bytes') ? bin2hex(random_bytes(8)) : substr(sha1(uniqid("", true)), 0, 16)), "time" => gmdate("Y-m-d\TH:i:s\Z"), "ip" => $ip, "recipient" => $recipient, "to" => $to, "name" => $name, "email" => $email, "subject" => $subject1, "message" => $message);
 $kept = (!$trapped && keep_copy("../private/messages.jsonl", $copy));
 // One mail through PHP's mail(), that is the server's sendmail. When PHP has no mail(),
 // or the send fails, the visitor reads that it could not be sent, and the error log
 // names the recipient, never the visitor's text.
 // A post the trap caught is answered as if sent, and nothing goes out.
-$sent = ($trapped || (function_exists('mail') && mail($to, header_text($subject, 9), $body, $headers, "-f" . escapeshellarg("webform@example.com"))));
+$sent = ($trapped || (function_exists('mail') && mail($to, header_text($subject, 9), $body, $headers, "-fwebform@example.com")));
 if (!$sent) {
-    error_log("Contact form: the mail to $to could not be sent");
+    log_line("Contact form: the mail to $to could not be sent");
 }
 if ($kept) {
     keep_copy("../private/messages.jsonl", array("id" => $copy["id"], "sent" => $sent));
@@ -339,7 +500,7 @@ if ($kept) {
 <table border="1" cellpadding="3" cellspacing="0" width="400" bordercolor="#919191" bgcolor="#E6E6E6">
   <tr>
     <td width="100%">
-      <p><center><b><font color="#000000"><?php echo $sent ? "Email was sucesfully sent to: " . htmlspecialchars($to) : "The email could not be sent. Please try again later."; ?></font></b></center><p>
+      <p><center><b><font color="#000000"><?php echo $sent ? "Email was sucesfully sent to: " . htmlspecialchars($recipient) : "The email could not be sent. Please try again later."; ?></font></b></center><p>
       <b>Subject:</b> <?php echo htmlspecialchars($subject1); ?><br>
       <b>From:</b> <?php echo htmlspecialchars($email); ?> <br>
       <b>Message:</b> <br>

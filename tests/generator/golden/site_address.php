@@ -1,0 +1,335 @@
+<?php
+// The mail handler of a web site's contact form, written by Brelvanto from the settings
+// of the form: where mail goes, which fields must be filled, the subject prefix and the
+// protections. Change those in Brelvanto (or in brelvanto-build's options) and build
+// again rather than edit this file: a new build replaces all of it.
+// What the script writes waits in a buffer, so that the status and headers it sets hold
+// even when a warning shows on the page. PHP's own warnings at start-up come before this
+// line; only output_buffering in php.ini holds those back.
+ob_start();
+// A posted field as text. A field that is missing or is not a string (a bot's name[]=)
+// reads as empty; bytes that are not UTF-8 become U+FFFD; control characters other than
+// tab, CR and LF are dropped.
+function posted_text($field) {
+    if (!isset($_POST[$field]) || !is_string($_POST[$field])) {
+        return "";
+    }
+    $text = $_POST[$field];
+    // The u flag makes preg_match fail on text that is not UTF-8. The expression then keeps
+    // each run of well-formed characters and turns every other byte into U+FFFD.
+    if (preg_match('//u', $text) !== 1) {
+        $text = (string) preg_replace_callback(
+            '/(?:[\x00-\x7F]|[\xC2-\xDF][\x80-\xBF]|\xE0[\xA0-\xBF][\x80-\xBF]|[\xE1-\xEC\xEE\xEF][\x80-\xBF]{2}|\xED[\x80-\x9F][\x80-\xBF]|\xF0[\x90-\xBF][\x80-\xBF]{2}|[\xF1-\xF3][\x80-\xBF]{3}|\xF4[\x80-\x8F][\x80-\xBF]{2}){1,50}+|[\x80-\xFF]/',
+            function ($m) {
+                return ((strlen($m[0]) == 1 && ord($m[0]) > 127) ? "\u{FFFD}" : $m[0]);
+            },
+            $text
+        );
+    }
+    return (string) preg_replace('/[\x00-\x08\x0B\x0C\x0E-\x1F\x7F]|\xC2[\x80-\x9F]/', "", $text);
+}
+// A required field is filled when it holds more than white space; "0" is filled.
+function filled($text) {
+    return (preg_match('/\S/u', $text) === 1);
+}
+// The length in characters: UTF-8 bytes 80 to BF continue a character and every other
+// byte starts one, so count_chars counts them without mbstring.
+function characters($text) {
+    return (strlen($text) - array_sum(array_slice(count_chars($text), 128, 64)));
+}
+// One plain address that a reply can go to: a dot-atom local part without "=?", which a
+// mail program could decode into another address, and a domain name. PHP's own filter,
+// which must take it too, alone lets quoted local parts and address literals through.
+function is_address($text) {
+    return (filter_var($text, FILTER_VALIDATE_EMAIL) !== false && strpos($text, "=?") === false && preg_match('/^[A-Za-z0-9!#$%&\'*+\/=?^_`{|}~-]+(\.[A-Za-z0-9!#$%&\'*+\/=?^_`{|}~-]+)*@([A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?\.)*(?=[A-Za-z0-9-]*[A-Za-z])[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?$/', $text) === 1);
+}
+// A header's text: plain printable ASCII stays as it is; anything else becomes RFC 2047
+// encoded-words of at most 75 characters, cut between characters, on lines of at most
+// 76. $used is what the header's name takes of the first line. A word of n bytes takes
+// 12 + 4 * ceil(n / 3) characters: "=?UTF-8?B?", "?=" and the base64. "=?" is encoded
+// too, so that a visitor's text never reads as an encoded-word of its own.
+function header_text($text, $used) {
+    if (preg_match('/^[\x20-\x7E]*$/', $text) === 1 && strpos($text, "=?") === false) {
+        return $text;
+    }
+    $words = array();
+    $word = "";
+    $room = 76 - $used;
+    preg_match_all('/./su', $text, $characters);
+    foreach ($characters[0] as $character) {
+        if ($word !== "" && (12 + 4 * ceil((strlen($word) + strlen($character)) / 3)) > $room) {
+            $words[] = "=?UTF-8?B?" . base64_encode($word) . "?=";
+            $word = "";
+            $room = 75;
+        }
+        $word .= $character;
+    }
+    $words[] = "=?UTF-8?B?" . base64_encode($word) . "?=";
+    return implode("\r\n ", $words);
+}
+// The Reply-To header for the visitor, only when the email is one address. The name can
+// never add or change an address: it goes as plain words, else as a quoted-string, else
+// as encoded-words on a line of their own.
+function reply_to($name, $address) {
+    if (!is_address($address)) {
+        return "";
+    }
+    if ($name === "") {
+        return "Reply-To: <$address>\r\n";
+    }
+    $word = "[A-Za-z0-9!#$%&'*+\/=?^_`{|}~-]+";
+    if (preg_match("/^$word( $word)*$/", $name) === 1 && strpos($name, "=?") === false) {
+        return "Reply-To: $name <$address>\r\n";
+    }
+    if (preg_match('/^[\x20-\x7E]*$/', $name) === 1 && strpos($name, "=?") === false) {
+        return "Reply-To: \"" . addcslashes($name, "\"\\") . "\" <$address>\r\n";
+    }
+    return "Reply-To: " . header_text($name, 10) . "\r\n <$address>\r\n";
+}
+// A line for the owner in PHP's error log. A host may disable error_log(); the script then
+// goes on without the line rather than dying.
+function log_line($text) {
+    if (function_exists('error_log')) {
+        error_log($text);
+    }
+}
+// The visitor's address in one spelling, the one inet_ntop() gives, an IPv4 address mapped
+// into IPv6 written as IPv4; "" when there is none, as when the script runs from a command
+// line.
+function visitor_address() {
+    if (!isset($_SERVER['REMOTE_ADDR']) || !is_string($_SERVER['REMOTE_ADDR'])) {
+        return "";
+    }
+    $packed = @inet_pton($_SERVER['REMOTE_ADDR']);
+    if ($packed === false) {
+        return "";
+    }
+    if (strlen($packed) === 16 && substr($packed, 0, 12) === "\0\0\0\0\0\0\0\0\0\0\xFF\xFF") {
+        $packed = substr($packed, 12);
+    }
+    return inet_ntop($packed);
+}
+// The origin a URL names, written as a browser writes it in an Origin header: scheme, host
+// and port in lower case, the scheme's own port left out; null when it names none.
+function web_origin($url) {
+    $parts = (is_string($url) ? @parse_url($url) : false);
+    if (!is_array($parts) || !isset($parts['scheme'], $parts['host']) || isset($parts['user'])) {
+        return null;
+    }
+    $scheme = strtolower($parts['scheme']);
+    if ($scheme !== 'http' && $scheme !== 'https') {
+        return null;
+    }
+    $usual = ($scheme === 'https' ? 443 : 80);
+    $port = (isset($parts['port']) ? (int) $parts['port'] : $usual);
+    return $scheme . "://" . strtolower(rtrim($parts['host'], '.')) . ($port === $usual ? "" : ":" . $port);
+}
+// A value a request brought, fit for one line of the log.
+function log_text($text) {
+    return ($text === null ? "unknown" : substr((string) preg_replace('/[^\x20-\x7E]/', '?', $text), 0, 200));
+}
+// This site: the address set in Brelvanto, whatever Host the post was sent to, so
+// that a proxy that rewrites Host, or a page that reaches the server by another name,
+// changes nothing.
+function this_site() {
+    return "https://www.example.com";
+}
+// Whether the page that sent the post, named by its Origin or else its Referer, is on
+// another site than this one: another scheme, host or port. "null", the origin of a
+// sandboxed frame or of a no-referrer page, names none and counts as another site. A post
+// with neither header is let through, for the other checks to judge. Gives null, or what
+// the log says of the post.
+function other_site() {
+    if (isset($_SERVER['HTTP_ORIGIN'])) {
+        $from = $_SERVER['HTTP_ORIGIN'];
+    } elseif (isset($_SERVER['HTTP_REFERER'])) {
+        $from = $_SERVER['HTTP_REFERER'];
+    } else {
+        return null;
+    }
+    $site = this_site();
+    if ($site !== null && web_origin($from) === $site) {
+        return null;
+    }
+    return "it came from " . log_text($from) . ", and this site is " . log_text($site);
+}
+// The error page, for the missing fields and for every refusal alike, so that a
+// visitor meets one page whatever went wrong. $reasons prints what it was.
+function error_page($reasons) {
+?>
+<html>
+<head>
+	<title>Contact email error</title>
+</head>
+
+<body bgcolor="#ffffff" text="#666666">
+<p>
+<table border="1" cellpadding="3" cellspacing="0" width="400" bordercolor="#919191" bgcolor="#E6E6E6">
+  <tr>
+    <td width="100%">
+			<center>
+			<b>There was an error with processing the email.</b><br>
+			<p>
+<?php
+    $reasons();
+?>
+		<p>
+		Email message wasn't sent
+      
+    </td>
+  </tr>
+</table>
+</body>
+</html>
+<?php
+}
+// A post that carries a body but reaches the script with no fields lost them on the way:
+// PHP throws the body away when it is larger than post_max_size, or is not a form.
+// Reading it as an empty form, or as a bot's, would lose the message without a word.
+if (isset($_SERVER['REQUEST_METHOD'], $_SERVER['CONTENT_LENGTH']) && $_SERVER['REQUEST_METHOD'] === 'POST' && (int) $_SERVER['CONTENT_LENGTH'] > 0 && count($_POST) === 0) {
+    log_line("Contact form: a post of " . (int) $_SERVER['CONTENT_LENGTH'] . " bytes came without its fields (larger than post_max_size, or not sent by the form), so nothing was sent");
+    http_response_code(413);
+    error_page(function () {
+?>
+			<font color="#FF0000">Your message was too large, or it could not be read.</font><br>
+			Please send a shorter message from the contact page of this site.
+<?php
+    });
+    exit;
+}
+// Only posts from this site's own pages: a page elsewhere cannot send the form from a
+// visitor's browser. The owner finds each refusal in the log, and so learns of a proxy
+// that hides the site's address.
+$other_site = other_site();
+if ($other_site !== null) {
+    log_line("Contact form: a post from another site was refused: $other_site");
+    http_response_code(403);
+    error_page(function () {
+?>
+			<font color="#FF0000">This form only takes messages sent from its own web site.</font><br>
+			Please send your message from the contact page of this site.
+<?php
+    });
+    exit;
+}
+// The posted fields, before the test, so that the error page can name what is wrong.
+// Line breaks are kept only in the message, as CR LF, the line end mail uses.
+$name=posted_text('name');
+$email=posted_text('email');
+$subject1=posted_text('subject');
+$message=posted_text('message');
+$name=str_replace(array("\r", "\n"), "", $name); $email=trim(str_replace(array("\r", "\n"), "", $email)); $subject1=str_replace(array("\r", "\n"), "", $subject1); $message=preg_replace('/\r\n?|\n/', "\r\n", $message);
+// No honest visitor comes near these caps; beyond them mail servers refuse the headers,
+// or one post floods the owner's mailbox.
+$too_long=array();
+if (characters($name) > 200) {
+    $too_long[] = "Name is longer than 200 characters";
+}
+if (characters($email) > 254) {
+    $too_long[] = "Email address is longer than 254 characters";
+}
+if (characters($subject1) > 300) {
+    $too_long[] = "Subject is longer than 300 characters";
+}
+if (characters($message) > 50000) {
+    $too_long[] = "Message is longer than 50000 characters";
+}
+// Send when every required field is filled and nothing is too long; else the error page
+// at the end of the script names what is wrong.
+if (filled($name) && is_address($email) && filled($subject1) && filled($message) && !$too_long) {
+// The time for the mail's last line: the server's own local time, on a 24-hour clock and
+// with its zone, and the day, as 03:10:33 UTC on 25/12/26.
+$ts = date('H:i:s T \o\n j/m/y');
+
+
+$to="owner@example.com";
+// The visitor's address and host name for the mail's last lines. The name is looked up
+// only here, for a mail that is really sent: a reverse zone that never answers holds the
+// request for as long as the resolver waits, and no visitor may make every post wait.
+$ip = visitor_address();
+$host = ($ip === "" ? "unknown" : $ip);
+if ($ip !== "" && function_exists('gethostbyaddr')) {
+    $host = $ip . "." . gethostbyaddr($ip);
+}
+$subject="[webform]"." $subject1";
+
+$body="
+Message from: $name
+Subject: $subject1
+E-mail: $email
+
+Message: 
+$message
+
+Host: $host
+Time: $ts";
+
+// UTF-8 text. Reply-To, not From, names the visitor: a From with the visitor's own
+// domain fails DMARC. The body goes as it is (8bit) when every line fits the 998 octets
+// mail allows, else quoted-printable.
+$headers = reply_to($name, $email) . "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: ";
+if (preg_match('/[^\r\n]{999}/', $body) === 1) {
+    $headers .= "quoted-printable";
+    $body = quoted_printable_encode($body);
+} else {
+    $headers .= "8bit";
+}
+// One mail through PHP's mail(), that is the server's sendmail. When PHP has no mail(),
+// or the send fails, the visitor reads that it could not be sent, and the error log
+// names the recipient, never the visitor's text.
+$sent = (function_exists('mail') && mail($to, header_text($subject, 9), $body, $headers));
+if (!$sent) {
+    log_line("Contact form: the mail to $to could not be sent");
+}
+?>
+
+<html>
+<head>
+<title><?php echo $sent ? "Email Sent" : "Email not sent"; ?></title>
+</head>
+<body bgcolor="#ffffff" text="#666666">
+
+<p>&nbsp;</p>
+<center>
+<table border="1" cellpadding="3" cellspacing="0" width="400" bordercolor="#919191" bgcolor="#E6E6E6">
+  <tr>
+    <td width="100%">
+      <p><center><b><font color="#000000"><?php echo $sent ? "Email was sucesfully sent" : "The email could not be sent. Please try again later."; ?></font></b></center><p>
+      <b>Subject:</b> <?php echo htmlspecialchars($subject1); ?><br>
+      <b>From:</b> <?php echo htmlspecialchars($email); ?> <br>
+      <b>Message:</b> <br>
+      <?php echo nl2br(htmlspecialchars($message)); ?>
+      
+    </td>
+  </tr>
+</table>
+
+</body>
+</html>
+
+<?php
+} else {
+    error_page(function () use ($name, $email, $subject1, $message, $too_long) {
+?>
+			<font color="#FF0000">Errors where:</font><br>
+			<?php
+				If (!filled($name))
+					echo "Name feild is empty<br>";
+	
+				If (!filled($email)) 
+					echo "Email feild is empty<br>";
+				else if (!is_address($email))
+					echo "Email address is not valid<br>";
+
+				if (!filled($subject1)) 
+					echo "Subject feild is empty<br>";
+		
+				if (!filled($message)) 
+					echo "Message feild is empty<br>";	
+				foreach ($too_long as $problem)
+					echo "$problem<br>";
+			?>
+<?php
+    });
+}
+?>
