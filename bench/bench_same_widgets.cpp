@@ -166,6 +166,9 @@ void ProtectionPage(QWidget* Page) {
           "when you restyle the form.",
           Qt::AlignLeft | Qt::AlignVCenter);
     Check<QCheckBox>(Bots, 16, 61, 129, 17, "Same-site posts only", false);
+    QLineEdit* Site = Edit(Bots, 160, 59, 193, 21);
+    Site->setPlaceholderText(Text("https://www.example.com (optional)"));
+    Site->setEnabled(false);
     Label(Bots, 32, 78, 321, 24,
           "Refuses posts that a page on another web site sends to the form, and those from "
           "pages served with Referrer-Policy: no-referrer.",

@@ -50,7 +50,8 @@ test('a visitor\'s message reaches the one address, and the page confirms it', a
   assertIncludes(mail.body, `E-mail: ${visitor.email}\n`, 'mail body');
   assertIncludes(mail.body, `Message: \n${visitor.message}\n`, 'mail body');
   assert.match(mail.body, /\nHost: 127\.0\.0\.1\.\S+\n/);
-  assert.match(mail.body, /\nTime: \d{1,2}:\d\d:\d\d on \d{1,2}\/\d\d\/\d\d\n?$/);
+  // The server's local time on a 24-hour clock, with its zone.
+  assert.match(mail.body, /\nTime: \d\d:\d\d:\d\d \S+ on \d{1,2}\/\d\d\/\d\d\n?$/);
 
   assert.deepEqual(await site.phpProblems(), []);
 });
