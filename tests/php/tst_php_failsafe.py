@@ -18,6 +18,7 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "lib"))
+sys.dont_write_bytecode = True  # the other harness is imported; nothing is written beside it
 import php_cgi  # noqa: E402
 import php_post  # noqa: E402
 import tst_php_protection as protection  # noqa: E402
