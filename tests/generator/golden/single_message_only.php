@@ -3,6 +3,10 @@
 // of the form: where mail goes, which fields must be filled, the subject prefix and the
 // protections. Change those in Brelvanto (or in brelvanto-build's options) and build
 // again rather than edit this file: a new build replaces all of it.
+// What the script writes waits in a buffer, so that the status and headers it sets hold
+// even when a warning shows on the page. PHP's own warnings at start-up come before this
+// line; only output_buffering in php.ini holds those back.
+ob_start();
 // A posted field as text. A field that is missing or is not a string (a bot's name[]=)
 // reads as empty; bytes that are not UTF-8 become U+FFFD; control characters other than
 // tab, CR and LF are dropped.
@@ -33,9 +37,11 @@ function filled($text) {
 function characters($text) {
     return (strlen($text) - array_sum(array_slice(count_chars($text), 128, 64)));
 }
-// One plain address, as PHP's own filter takes it.
+// One plain address that a reply can go to: a dot-atom local part without "=?", which a
+// mail program could decode into another address, and a domain name. PHP's own filter,
+// which must take it too, alone lets quoted local parts and address literals through.
 function is_address($text) {
-    return (filter_var($text, FILTER_VALIDATE_EMAIL) !== false);
+    return (filter_var($text, FILTER_VALIDATE_EMAIL) !== false && strpos($text, "=?") === false && preg_match('/^[A-Za-z0-9!#$%&\'*+\/=?^_`{|}~-]+(\.[A-Za-z0-9!#$%&\'*+\/=?^_`{|}~-]+)*@([A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?\.)*(?=[A-Za-z0-9-]*[A-Za-z])[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?$/', $text) === 1);
 }
 // A header's text: plain printable ASCII stays as it is; anything else becomes RFC 2047
 // encoded-words of at most 75 characters, cut between characters, on lines of at most
@@ -80,6 +86,73 @@ function reply_to($name, $address) {
     }
     return "Reply-To: " . header_text($name, 10) . "\r\n <$address>\r\n";
 }
+// A line for the owner in PHP's error log. A host may disable error_log(); the script then
+// goes on without the line rather than dying.
+function log_line($text) {
+    if (function_exists('error_log')) {
+        error_log($text);
+    }
+}
+// The visitor's address in one spelling, the one inet_ntop() gives, an IPv4 address mapped
+// into IPv6 written as IPv4; "" when there is none, as when the script runs from a command
+// line.
+function visitor_address() {
+    if (!isset($_SERVER['REMOTE_ADDR']) || !is_string($_SERVER['REMOTE_ADDR'])) {
+        return "";
+    }
+    $packed = @inet_pton($_SERVER['REMOTE_ADDR']);
+    if ($packed === false) {
+        return "";
+    }
+    if (strlen($packed) === 16 && substr($packed, 0, 12) === "\0\0\0\0\0\0\0\0\0\0\xFF\xFF") {
+        $packed = substr($packed, 12);
+    }
+    return inet_ntop($packed);
+}
+// The error page, for the missing fields and for every refusal alike, so that a
+// visitor meets one page whatever went wrong. $reasons prints what it was.
+function error_page($reasons) {
+?>
+<html>
+<head>
+	<title>Contact email error</title>
+</head>
+
+<body bgcolor="#ffffff" text="#666666">
+<p>
+<table border="1" cellpadding="3" cellspacing="0" width="400" bordercolor="#919191" bgcolor="#E6E6E6">
+  <tr>
+    <td width="100%">
+			<center>
+			<b>There was an error with processing the email.</b><br>
+			<p>
+<?php
+    $reasons();
+?>
+		<p>
+		Email message wasn't sent
+      
+    </td>
+  </tr>
+</table>
+</body>
+</html>
+<?php
+}
+// A post that carries a body but reaches the script with no fields lost them on the way:
+// PHP throws the body away when it is larger than post_max_size, or is not a form.
+// Reading it as an empty form, or as a bot's, would lose the message without a word.
+if (isset($_SERVER['REQUEST_METHOD'], $_SERVER['CONTENT_LENGTH']) && $_SERVER['REQUEST_METHOD'] === 'POST' && (int) $_SERVER['CONTENT_LENGTH'] > 0 && count($_POST) === 0) {
+    log_line("Contact form: a post of " . (int) $_SERVER['CONTENT_LENGTH'] . " bytes came without its fields (larger than post_max_size, or not sent by the form), so nothing was sent");
+    http_response_code(413);
+    error_page(function () {
+?>
+			<font color="#FF0000">Your message was too large, or it could not be read.</font><br>
+			Please send a shorter message from the contact page of this site.
+<?php
+    });
+    exit;
+}
 // The posted fields, before the test, so that the error page can name what is wrong.
 // Line breaks are kept only in the message, as CR LF, the line end mail uses.
 $name=posted_text('name');
@@ -105,22 +178,20 @@ if (characters($message) > 50000) {
 // Send when every required field is filled and nothing is too long; else the error page
 // at the end of the script names what is wrong.
 if (filled($message) && !$too_long) {
-// The visitor's address and host name, and the time, for the mail's last lines.
-$ip=$_SERVER["REMOTE_ADDR"];
-$host = gethostbyaddr($_SERVER['REMOTE_ADDR']);
-$host = $ip.".".$host;
-$mon=date('m');
-$day=date('j');
-$year=date('y');
-$hour=date('g');
-$min=date('i');
-$sec=date('s');
-$hour=$hour-2;
-if($hour<=0) { $hour+=12; }
-$ts = "$hour:$min:$sec on $day/$mon/$year";
+// The time for the mail's last line: the server's own local time, on a 24-hour clock and
+// with its zone, and the day, as 03:10:33 UTC on 25/12/26.
+$ts = date('H:i:s T \o\n j/m/y');
 
 
 $to="a.b+c=d_e@example.com";
+// The visitor's address and host name for the mail's last lines. The name is looked up
+// only here, for a mail that is really sent: a reverse zone that never answers holds the
+// request for as long as the resolver waits, and no visitor may make every post wait.
+$ip = visitor_address();
+$host = ($ip === "" ? "unknown" : $ip);
+if ($ip !== "" && function_exists('gethostbyaddr')) {
+    $host = $ip . "." . gethostbyaddr($ip);
+}
 $subject=""." $subject1";
 
 $body="
@@ -149,7 +220,7 @@ if (preg_match('/[^\r\n]{999}/', $body) === 1) {
 // names the recipient, never the visitor's text.
 $sent = (function_exists('mail') && mail($to, header_text($subject, 9), $body, $headers));
 if (!$sent) {
-    error_log("Contact form: the mail to $to could not be sent");
+    log_line("Contact form: the mail to $to could not be sent");
 }
 ?>
 
@@ -164,7 +235,7 @@ if (!$sent) {
 <table border="1" cellpadding="3" cellspacing="0" width="400" bordercolor="#919191" bgcolor="#E6E6E6">
   <tr>
     <td width="100%">
-      <p><center><b><font color="#000000"><?php echo $sent ? "Email was sucesfully sent to: " . htmlspecialchars($to) : "The email could not be sent. Please try again later."; ?></font></b></center><p>
+      <p><center><b><font color="#000000"><?php echo $sent ? "Email was sucesfully sent" : "The email could not be sent. Please try again later."; ?></font></b></center><p>
       <b>Subject:</b> <?php echo htmlspecialchars($subject1); ?><br>
       <b>From:</b> <?php echo htmlspecialchars($email); ?> <br>
       <b>Message:</b> <br>
@@ -179,21 +250,8 @@ if (!$sent) {
 
 <?php
 } else {
+    error_page(function () use ($name, $email, $subject1, $message, $too_long) {
 ?>
-
-<html>
-<head>
-	<title>Contact email error</title>
-</head>
-
-<body bgcolor="#ffffff" text="#666666">
-<p>
-<table border="1" cellpadding="3" cellspacing="0" width="400" bordercolor="#919191" bgcolor="#E6E6E6">
-  <tr>
-    <td width="100%">
-			<center>
-			<b>There was an error with processing the email.</b><br>
-			<p>
 			<font color="#FF0000">Errors where:</font><br>
 			<?php
 				if (!filled($message)) 
@@ -201,15 +259,7 @@ if (!$sent) {
 				foreach ($too_long as $problem)
 					echo "$problem<br>";
 			?>
-		<p>
-		Email message wasn't sent
-      
-    </td>
-  </tr>
-</table>
-</body>
-</html>
-
 <?php
+    });
 }
 ?>
