@@ -241,7 +241,7 @@ class KeptCopy(FailSafeCase):
         site = protection.Site(script)
         copy = os.path.join(self.folder, "private", "copies.jsonl")
         first = {**COMPLETE, "message": "The first message."}
-        self.assertEqual(site.post(first).mails, 1)
+        self.assertEqual(len(site.post(first).mails), 1)
         unshare = ["unshare", *([] if os.geteuid() == 0 else ["--user", "--map-root-user"]),
                    "--mount"]
         before, after = (os.path.join(self.folder, name) for name in ("before", "after"))
@@ -261,7 +261,7 @@ class KeptCopy(FailSafeCase):
         with open(before, "rb") as f:
             self.assertEqual(after_full_disk, f.read(), "the cut-short record is taken back")
         last = {**COMPLETE, "message": "The last message."}
-        self.assertEqual(site.post(last).mails, 1)
+        self.assertEqual(len(site.post(last).mails), 1)
         with open(copy, encoding="utf-8") as f:
             records = [json.loads(line) for line in f]
         self.assertEqual([r.get("message") for r in records],
