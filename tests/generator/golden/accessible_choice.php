@@ -3,6 +3,10 @@
 // of the form: where mail goes, which fields must be filled, the subject prefix and the
 // protections. Change those in Brelvanto (or in brelvanto-build's options) and build
 // again rather than edit this file: a new build replaces all of it.
+// What the script writes waits in a buffer, so that the status and headers it sets hold
+// even when a warning shows on the page. PHP's own warnings at start-up come before this
+// line; only output_buffering in php.ini holds those back.
+ob_start();
 // A posted field as text. A field that is missing or is not a string (a bot's name[]=)
 // reads as empty; bytes that are not UTF-8 become U+FFFD; control characters other than
 // tab, CR and LF are dropped.
@@ -33,9 +37,11 @@ function filled($text) {
 function characters($text) {
     return (strlen($text) - array_sum(array_slice(count_chars($text), 128, 64)));
 }
-// One plain address, as PHP's own filter takes it.
+// One plain address that a reply can go to: a dot-atom local part without "=?", which a
+// mail program could decode into another address, and a domain name. PHP's own filter,
+// which must take it too, alone lets quoted local parts and address literals through.
 function is_address($text) {
-    return (filter_var($text, FILTER_VALIDATE_EMAIL) !== false);
+    return (filter_var($text, FILTER_VALIDATE_EMAIL) !== false && strpos($text, "=?") === false && preg_match('/^[A-Za-z0-9!#$%&\'*+\/=?^_`{|}~-]+(\.[A-Za-z0-9!#$%&\'*+\/=?^_`{|}~-]+)*@([A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?\.)*(?=[A-Za-z0-9-]*[A-Za-z])[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?$/', $text) === 1);
 }
 // A header's text: plain printable ASCII stays as it is; anything else becomes RFC 2047
 // encoded-words of at most 75 characters, cut between characters, on lines of at most
@@ -80,10 +86,95 @@ function reply_to($name, $address) {
     }
     return "Reply-To: " . header_text($name, 10) . "\r\n <$address>\r\n";
 }
+// A line for the owner in PHP's error log. A host may disable error_log(); the script then
+// goes on without the line rather than dying.
+function log_line($text) {
+    if (function_exists('error_log')) {
+        error_log($text);
+    }
+}
+// The visitor's address in one spelling, the one inet_ntop() gives, an IPv4 address mapped
+// into IPv6 written as IPv4; "" when there is none, as when the script runs from a command
+// line.
+function visitor_address() {
+    if (!isset($_SERVER['REMOTE_ADDR']) || !is_string($_SERVER['REMOTE_ADDR'])) {
+        return "";
+    }
+    $packed = @inet_pton($_SERVER['REMOTE_ADDR']);
+    if ($packed === false) {
+        return "";
+    }
+    if (strlen($packed) === 16 && substr($packed, 0, 12) === "\0\0\0\0\0\0\0\0\0\0\xFF\xFF") {
+        $packed = substr($packed, 12);
+    }
+    return inet_ntop($packed);
+}
+// The error page, for the missing fields and for every refusal alike, so that a
+// visitor meets one page whatever went wrong. $reasons prints what it was.
+function error_page($reasons) {
+?>
+<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<title>Error: your message was not sent</title>
+<style>
+body { margin: 0; background: #ffffff; color: #1a1a1a; font: 1rem/1.5 system-ui, -apple-system, "Segoe UI", Roboto, Arial, sans-serif; }
+main { max-width: 40rem; margin: 0 auto; padding: 1.5rem 1rem 3rem; overflow-wrap: anywhere; }
+h1 { margin: 0.5rem 0 1rem; font-size: 1.75rem; line-height: 1.25; }
+h2 { margin: 1.5rem 0 0.5rem; font-size: 1.25rem; line-height: 1.3; }
+a { color: #1d4ed8; }
+a:focus-visible, section:focus-visible { outline: 3px solid #1d4ed8; outline-offset: 2px; }
+#problems { margin: 1rem 0 1.5rem; padding: 1rem 1.25rem; border: 4px solid #b3261e; }
+#problems h2 { margin-top: 0; }
+#problems ul { margin: 0; padding: 0; list-style: none; }
+#problems li { margin: 0.25rem 0; }
+#problems a { display: inline-block; padding: 0.125rem 0; color: #b3261e; font-weight: 600; }
+.contact-form { box-sizing: border-box; max-width: 36rem; margin: 0 0 1.5rem; padding: 0; background: #ffffff; color: #1a1a1a; font: 1rem/1.5 system-ui, -apple-system, "Segoe UI", Roboto, Arial, sans-serif; }
+.contact-form *, .contact-form *::before, .contact-form *::after { box-sizing: border-box; }
+.contact-form label { display: block; margin: 1.25rem 0 0.25rem; font-weight: 600; }
+.contact-form label span { font-weight: 400; color: #4a4a4a; }
+.contact-form input, .contact-form select, .contact-form textarea { display: block; width: 100%; min-height: 2.75rem; margin: 0; padding: 0.5rem 0.625rem; border: 1px solid #6b6b6b; border-radius: 4px; background: #ffffff; color: #1a1a1a; font: inherit; }
+.contact-form textarea { min-height: 10rem; resize: vertical; }
+.contact-form :focus-visible { outline: 3px solid #1d4ed8; outline-offset: 2px; }
+.contact-form [aria-invalid="true"] { border: 2px solid #b3261e; }
+.contact-form p { margin: 0.25rem 0; }
+.contact-form [id$="-error"] { color: #b3261e; font-weight: 600; }
+.contact-form button { display: inline-block; min-width: 8rem; min-height: 2.75rem; margin: 1.5rem 0 0; padding: 0.5rem 1.25rem; border: 2px solid #1d4ed8; border-radius: 4px; background: #1d4ed8; color: #ffffff; font: inherit; font-weight: 600; cursor: pointer; }
+.contact-form button:hover { background: #1e3a8a; border-color: #1e3a8a; }
+</style>
+</head>
+<body>
+<main>
+<h1>Your message was not sent</h1>
+<?php
+    $reasons();
+?>
+</main>
+</body>
+</html>
+<?php
+}
+// A post that carries a body but reaches the script with no fields lost them on the way:
+// PHP throws the body away when it is larger than post_max_size, or is not a form.
+// Reading it as an empty form, or as a bot's, would lose the message without a word.
+if (isset($_SERVER['REQUEST_METHOD'], $_SERVER['CONTENT_LENGTH']) && $_SERVER['REQUEST_METHOD'] === 'POST' && (int) $_SERVER['CONTENT_LENGTH'] > 0 && count($_POST) === 0) {
+    log_line("Contact form: a post of " . (int) $_SERVER['CONTENT_LENGTH'] . " bytes came without its fields (larger than post_max_size, or not sent by the form), so nothing was sent");
+    http_response_code(413);
+    error_page(function () {
+?>
+<p>Your message was too large, or it could not be read, so it was not sent.</p>
+<p>Please shorten it and send it again from the contact page of this web site.</p>
+<?php
+    });
+    exit;
+}
 // The bot trap: people never meet the field extra_notes, bots fill in every field. A post
-// without it, or with anything in it, is a bot's: it gets the confirmation page as if
-// sent, so the bot learns nothing, and nothing is sent or kept. Anything but a post
-// (someone opening the script's address) gets the error page, as without the trap.
+// without it, or with anything in it, is a bot's. It is judged like any other post, and
+// counted, and gets the very page a person's post of the same fields would get; only
+// then is it dropped, so the bot learns nothing. Nothing is sent, kept or looked up for
+// it. Anything but a post (someone opening the script's address) is no bot's.
 $trapped = (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST' && (!isset($_POST['extra_notes']) || $_POST['extra_notes'] !== ''));
 // The posted fields, before the test, so that the error page can name what is wrong.
 // Line breaks are kept only in the message, as CR LF, the line end mail uses.
@@ -111,27 +202,18 @@ if (characters(str_replace("\r\n", "\n", $message)) > 50000) {
 }
 // Send when every required field is filled and nothing is too long; else the error page
 // at the end of the script names what is wrong.
-if ($trapped || (filled($name) && is_address($email) && filled($message) && !$too_long)) {
-// The visitor's address and host name, and the time, for the mail's last lines.
-$ip=$_SERVER["REMOTE_ADDR"];
-$host = gethostbyaddr($_SERVER['REMOTE_ADDR']);
-$host = $ip.".".$host;
-$mon=date('m');
-$day=date('j');
-$year=date('y');
-$hour=date('g');
-$min=date('i');
-$sec=date('s');
-$hour=$hour-2;
-if($hour<=0) { $hour+=12; }
-$ts = "$hour:$min:$sec on $day/$mon/$year";
+if (filled($name) && is_address($email) && filled($message) && !$too_long) {
+// The time for the mail's last line: the server's own local time, on a 24-hour clock and
+// with its zone, and the day, as 03:10:33 UTC on 25/12/26.
+$ts = date('H:i:s T \o\n j/m/y');
 
 
 // The recipient by the name the visitor chose; a name the list does not hold goes to the
 // first entry. Each case holds the name as a browser posts an option's text, its blanks
 // collapsed. The comparison is strict (switch (true) with ===): a switch on the text
 // itself compares numeric strings as numbers, and "01" or "1e0" would reach "1".
-// The confirmation page names the recipient, by the entry's name, never by its address.
+// The confirmation page names the recipient by the entry's name, never its address, and
+// so does a kept copy.
 $sendto=posted_text('sendto');
 switch (true)
 {
@@ -145,6 +227,14 @@ default:
   $to="sales@example.com"; $recipient="Sales & Marketing";
 }
  
+// The visitor's address and host name for the mail's last lines. The name is looked up
+// only here, for a mail that is really sent: a reverse zone that never answers holds the
+// request for as long as the resolver waits, and no visitor may make every post wait.
+$ip = visitor_address();
+$host = ($ip === "" ? "unknown" : $ip);
+if ($ip !== "" && !$trapped && function_exists('gethostbyaddr')) {
+    $host = $ip . "." . gethostbyaddr($ip);
+}
 $subject="[webform]"." $subject1";
 
 $body="
@@ -174,7 +264,7 @@ if (preg_match('/[^\r\n]{999}/', $body) === 1) {
 // A post the trap caught is answered as if sent, and nothing goes out.
 $sent = ($trapped || (function_exists('mail') && mail($to, header_text($subject, 9), $body, $headers)));
 if (!$sent) {
-    error_log("Contact form: the mail to $to could not be sent");
+    log_line("Contact form: the mail to $to could not be sent");
 }
 ?>
 <!DOCTYPE html>
@@ -281,42 +371,8 @@ a:focus-visible, section:focus-visible { outline: 3px solid #1d4ed8; outline-off
     }
     // The form shown again keeps the recipient the visitor chose.
     $sendto = posted_text('sendto');
+    error_page(function () use ($name, $email, $subject1, $message, $problems, $sendto) {
 ?>
-<!DOCTYPE html>
-<html lang="en">
-<head>
-<meta charset="utf-8">
-<meta name="viewport" content="width=device-width, initial-scale=1">
-<title>Error: your message was not sent</title>
-<style>
-body { margin: 0; background: #ffffff; color: #1a1a1a; font: 1rem/1.5 system-ui, -apple-system, "Segoe UI", Roboto, Arial, sans-serif; }
-main { max-width: 40rem; margin: 0 auto; padding: 1.5rem 1rem 3rem; overflow-wrap: anywhere; }
-h1 { margin: 0.5rem 0 1rem; font-size: 1.75rem; line-height: 1.25; }
-h2 { margin: 1.5rem 0 0.5rem; font-size: 1.25rem; line-height: 1.3; }
-a { color: #1d4ed8; }
-a:focus-visible, section:focus-visible { outline: 3px solid #1d4ed8; outline-offset: 2px; }
-#problems { margin: 1rem 0 1.5rem; padding: 1rem 1.25rem; border: 4px solid #b3261e; }
-#problems h2 { margin-top: 0; }
-#problems ul { margin: 0; padding: 0; list-style: none; }
-#problems li { margin: 0.25rem 0; }
-#problems a { display: inline-block; padding: 0.125rem 0; color: #b3261e; font-weight: 600; }
-.contact-form { box-sizing: border-box; max-width: 36rem; margin: 0 0 1.5rem; padding: 0; background: #ffffff; color: #1a1a1a; font: 1rem/1.5 system-ui, -apple-system, "Segoe UI", Roboto, Arial, sans-serif; }
-.contact-form *, .contact-form *::before, .contact-form *::after { box-sizing: border-box; }
-.contact-form label { display: block; margin: 1.25rem 0 0.25rem; font-weight: 600; }
-.contact-form label span { font-weight: 400; color: #4a4a4a; }
-.contact-form input, .contact-form select, .contact-form textarea { display: block; width: 100%; min-height: 2.75rem; margin: 0; padding: 0.5rem 0.625rem; border: 1px solid #6b6b6b; border-radius: 4px; background: #ffffff; color: #1a1a1a; font: inherit; }
-.contact-form textarea { min-height: 10rem; resize: vertical; }
-.contact-form :focus-visible { outline: 3px solid #1d4ed8; outline-offset: 2px; }
-.contact-form [aria-invalid="true"] { border: 2px solid #b3261e; }
-.contact-form p { margin: 0.25rem 0; }
-.contact-form [id$="-error"] { color: #b3261e; font-weight: 600; }
-.contact-form button { display: inline-block; min-width: 8rem; min-height: 2.75rem; margin: 1.5rem 0 0; padding: 0.5rem 1.25rem; border: 2px solid #1d4ed8; border-radius: 4px; background: #1d4ed8; color: #ffffff; font: inherit; font-weight: 600; cursor: pointer; }
-.contact-form button:hover { background: #1e3a8a; border-color: #1e3a8a; }
-</style>
-</head>
-<body>
-<main>
-<h1>Your message was not sent</h1>
 <section id="problems" aria-labelledby="problems-title" tabindex="-1" autofocus>
 <h2 id="problems-title">There is a problem</h2>
 <ul>
@@ -356,10 +412,7 @@ a:focus-visible, section:focus-visible { outline: 3px solid #1d4ed8; outline-off
 <?php echo htmlspecialchars($message, ENT_QUOTES, 'UTF-8'); ?></textarea>
 <button type="submit">Send message</button>
 </form>
-</main>
-</body>
-</html>
-
 <?php
+    });
 }
 ?>
