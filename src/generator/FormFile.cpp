@@ -132,8 +132,8 @@ const std::vector<TMember>& Members() {
     // the reminder to give it a member below (a password excepted, as said above).
     [[maybe_unused]] const auto& [RecipientMode, SingleAddress, Recipients, RequireName,
                                   RequireEmail, RequireSubject, RequireMessage, SubjectPrefix,
-                                  BotTrap, MessagesPerHour, SameSiteOnly, SenderAddress, CopyFile,
-                                  AccessibleForm] = TBuildSettings();
+                                  BotTrap, MessagesPerHour, SameSiteOnly, SiteAddress,
+                                  SenderAddress, CopyFile, AccessibleForm] = TBuildSettings();
     static const std::vector<TMember> kMembers{
         {"recipient-mode",
          [](const TJsonValue& V, TBuildSettings& S, const std::string& Where) {
@@ -179,6 +179,7 @@ const std::vector<TMember>& Members() {
          },
          [](const TBuildSettings& S) { return TJsonValue::Number(S.MessagesPerHour); }},
         FlagMember("same-site-only", &TBuildSettings::SameSiteOnly),
+        TextMember("site-address", &TBuildSettings::SiteAddress),
         TextMember("sender-address", &TBuildSettings::SenderAddress),
         TextMember("copy-file", &TBuildSettings::CopyFile),
         FlagMember("accessible-form", &TBuildSettings::AccessibleForm),

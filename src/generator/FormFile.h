@@ -21,7 +21,7 @@ namespace brelvanto {
 //     "require-name": true, ... "require-message": true,
 //     "subject-prefix": "[webform]",
 //     "bot-trap": false, "messages-per-hour": 0, "same-site-only": false,
-//     "sender-address": "", "copy-file": "",
+//     "site-address": "", "sender-address": "", "copy-file": "",
 //     "accessible-form": false
 //   }
 //

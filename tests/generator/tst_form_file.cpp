@@ -23,6 +23,7 @@ TBuildSettings EverySetting() {
     S.BotTrap = true;
     S.MessagesPerHour = 10000;
     S.SameSiteOnly = true;
+    S.SiteAddress = "https://www.example.com:8443";
     S.SenderAddress = "forms@example.com";
     S.CopyFile = "../private/messages \"1\".jsonl";
     S.AccessibleForm = true;
@@ -57,6 +58,7 @@ TEST(FormFile, IsTheDocumentItsReadersExpect) {
   "bot-trap": false,
   "messages-per-hour": 5,
   "same-site-only": false,
+  "site-address": "",
   "sender-address": "",
   "copy-file": "",
   "accessible-form": false
