@@ -8,8 +8,8 @@
 #include "MultiEmails.h"
 #include "SavedNote.h"
 #include "SingleLine.h"
-#include "UploadAdvice.h"
 #include "TrialWindow.h"
+#include "UploadAdvice.h"
 #include "WindowLook.h"
 #include "ui_Main.h"
 

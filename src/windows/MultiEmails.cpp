@@ -89,12 +89,14 @@ TForm2::TForm2(TForm1& Form1, TDialogs& Dialogs)
     Header->resizeSection(1, 160);
     // The chosen entry is shown only while the list has the focus, which it has whenever this
     // window is active: in an inactive window the selection is drawn as the background.
-    QPalette Colours = Ui_->ListView1->palette();
-    Colours.setColor(QPalette::Inactive, QPalette::Highlight,
-                     Colours.color(QPalette::Inactive, QPalette::Base));
-    Colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                     Colours.color(QPalette::Inactive, QPalette::Text));
-    Ui_->ListView1->setPalette(Colours);
+    FollowPalette(*Ui_->ListView1, [](QWidget& List) {
+        QPalette Colours = QApplication::palette(&List);
+        Colours.setColor(QPalette::Inactive, QPalette::Highlight,
+                         Colours.color(QPalette::Inactive, QPalette::Base));
+        Colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                         Colours.color(QPalette::Inactive, QPalette::Text));
+        List.setPalette(Colours);
+    });
     Ui_->ListView1->setItemDelegateForColumn(0, new TNameColumn(Ui_->ListView1));
     Ui_->ListView1->setItemDelegateForColumn(1, new TReadOnlyColumn(Ui_->ListView1));
 

@@ -34,7 +34,8 @@ TSavedNote DescribeSavedBuild(const TBuildSettings& Settings, const QString& Scr
         return QLatin1Char('"') + Text + QLatin1Char('"');
     };
     if (Copy.isEmpty()) {
-        Note.Below = {QStringLiteral("Then paste the form html code above into that page."), {}, {}};
+        Note.Below = {
+            QStringLiteral("Then paste the form html code above into that page."), {}, {}};
     } else if (Slash < 0) {
         Note.Below = {QStringLiteral("For the copy file "), Quoted(Copy),
                       QStringLiteral(" the web server must be able to write to the script's "
@@ -44,7 +45,8 @@ TSavedNote DescribeSavedBuild(const TBuildSettings& Settings, const QString& Scr
                       Quoted(Slash == 0 ? Copy.left(1) : Copy.left(Slash)),
                       QStringLiteral(" must exist, writable by the web server.")};
     } else {
-        Note.Below = {{}, Quoted(Copy.left(Slash)),
+        Note.Below = {{},
+                      Quoted(Copy.left(Slash)),
                       QStringLiteral(" (from the script's folder) must exist, writable by the web "
                                      "server.")};
     }

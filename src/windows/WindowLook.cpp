@@ -109,8 +109,12 @@ QColor CaptionColour(const QPalette& Palette) {
     return Text;
 }
 
+void FollowPalette(QWidget& Widget, std::function<void(QWidget&)> Apply) {
+    new TFollowPalette(Widget, std::move(Apply));
+}
+
 void SetNavyText(QWidget& Widget) {
-    new TFollowPalette(Widget, [](QWidget& Caption) {
+    FollowPalette(Widget, [](QWidget& Caption) {
         QPalette Palette = QApplication::palette(&Caption);
         const QColor Colour = CaptionColour(Palette);
         for (const QPalette::ColorGroup Group : {QPalette::Active, QPalette::Inactive}) {
@@ -129,7 +133,7 @@ void FillPage(QWidget& Page, QWidget& Bevel) {
 }
 
 void ShadeFromWindowColour(QFrame& Bevel) {
-    new TFollowPalette(Bevel, [](QWidget& Frame) {
+    FollowPalette(Bevel, [](QWidget& Frame) {
         QPalette Palette = QApplication::palette(&Frame);
         for (const QPalette::ColorGroup Group :
              {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QColor;
 class QFont;
 class QFrame;
@@ -31,6 +33,10 @@ QColor CaptionColour(const QPalette& Palette);
 // the program runs. Only the caption's text: check marks and radio dots keep the palette's
 // text colour, which reads on the palette's fields.
 void SetNavyText(QWidget& Widget);
+
+// Runs Apply on the widget now and again whenever the desktop's palette changes while the
+// program runs: colours a widget was given of its own do not follow the palette by themselves.
+void FollowPalette(QWidget& Widget, std::function<void(QWidget&)> Apply);
 
 // Keeps a page's bevel the size of the page, whatever size the tab widget's style gives it.
 void FillPage(QWidget& Page, QWidget& Bevel);

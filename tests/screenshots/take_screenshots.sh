@@ -27,6 +27,7 @@ done
 
 source "$(dirname "$0")/../lib/private_display.sh"
 source "$(dirname "$0")/../lib/drive_windows.sh"
+source "$(dirname "$0")/../lib/dark_palette.sh"
 export QT_QPA_PLATFORM=xcb
 start_window_manager
 
@@ -186,32 +187,8 @@ if kill -0 "$APP_PID" 2>/dev/null; then echo "$0: Quit did not end the program" 
 wait "$APP_PID"
 APP_PID=""
 
-# Under a dark palette: the usual dark Fusion colours (white text on grey, blue links), laid over
-# Fusion's light shades as such palettes often are. qt6ct reads the palette from a colour scheme
-# file, its roles in QPalette's order: WindowText, Button, Light, Midlight, Dark, Mid, Text,
-# BrightText, ButtonText, Base, Window, Shadow, Highlight, HighlightedText, Link, LinkVisited,
-# AlternateBase, NoRole, ToolTipBase, ToolTipText, PlaceholderText.
-mkdir -p "$WORK/config/qt6ct"
-colours="#ffffffff, #ff353535, #ffffffff, #ffcacaca, #ff9f9f9f, #ffb8b8b8, #ffffffff, #ffff0000,"
-colours+=" #ffffffff, #ff191919, #ff353535, #ff767676, #ff2a82da, #ff000000, #ff2a82da,"
-colours+=" #ffff00ff, #ff353535, #ff000000, #ff353535, #ffffffff, #80ffffff"
-# Disabled: grey text on the same greys.
-disabled="#ff7f7f7f, #ff353535, #ffffffff, #ffcacaca, #ff9f9f9f, #ffb8b8b8, #ff7f7f7f, #ffff0000,"
-disabled+=" #ff7f7f7f, #ff353535, #ff353535, #ff767676, #ff505050, #ff7f7f7f, #ff2a82da,"
-disabled+=" #ffff00ff, #ff353535, #ff000000, #ff353535, #ffffffff, #80ffffff"
-cat >"$WORK/config/qt6ct/dark-fusion.conf" <<SCHEME
-[ColorScheme]
-active_colors=$colours
-inactive_colors=$colours
-disabled_colors=$disabled
-SCHEME
-cat >"$WORK/config/qt6ct/qt6ct.conf" <<CONF
-[Appearance]
-color_scheme_path=$WORK/config/qt6ct/dark-fusion.conf
-custom_palette=true
-style=Fusion
-standard_dialogs=default
-CONF
+# Under a dark palette, handed over as a desktop does (tests/lib/dark_palette.sh).
+write_dark_palette "$WORK/config"
 XDG_CONFIG_HOME="$WORK/config" QT_QPA_PLATFORMTHEME=qt6ct "$BINARY" >"$WORK/app-dark.log" 2>&1 &
 APP_PID=$!
 MAIN=$(wait_window '^Brelvanto $')

@@ -499,8 +499,9 @@ private slots:
         Row("TabSheet3", "Protection");
         Row("GroupBox6", "Keep bots out");
         Row("CheckBox5", "Hidden bot trap");
-        Row("Label7", "Quietly drops posts that fill in a field people never see or hear. Keep that "
-                      "field when you restyle the form.");
+        Row("Label7",
+            "Quietly drops posts that fill in a field people never see or hear. Keep that "
+            "field when you restyle the form.");
         Row("CheckBox6", "Same-site posts only");
         Row("Label8", "Refuses posts that a page on another web site sends to the form, and those "
                       "from pages served with Referrer-Policy: no-referrer.");
@@ -906,14 +907,16 @@ private slots:
         // Each shown whole where it fits, else with its path shortened, never wider than its
         // place, and neither over the snippet view.
         const QFontMetrics Metrics(Line->font());
-        QVERIFY2(Metrics.horizontalAdvance(Line->text()) <= Line->width(), qPrintable(Line->text()));
+        QVERIFY2(Metrics.horizontalAdvance(Line->text()) <= Line->width(),
+                 qPrintable(Line->text()));
         if (Metrics.horizontalAdvance(Below) <= Line->width()) {
             QCOMPARE(Line->text(), Below);
         } else {
             QVERIFY(Line->text().contains(QChar(0x2026)));
         }
         QVERIFY(Frame->fontMetrics().horizontalAdvance(Frame->title()) < Frame->width());
-        QVERIFY(Frame->title().startsWith(QStringLiteral("Form html code: \"form.php\" saved in ")));
+        QVERIFY(
+            Frame->title().startsWith(QStringLiteral("Form html code: \"form.php\" saved in ")));
         QVERIFY(Frame->title().endsWith(QStringLiteral("; upload it beside the page")));
         QVERIFY(!Line->geometry().intersects(Frame->geometry()));
         QVERIFY(Tabs()->widget(1)->rect().contains(Line->geometry()));

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWindow>
@@ -382,6 +383,28 @@ private slots:
         QVERIFY(List()->topLevelItem(0)->isSelected());
         QCOMPARE(List()->viewport()->grab().toImage().pixelColor(Spot),
                  List()->palette().color(QPalette::Inactive, QPalette::Base));
+    }
+
+    // Also after the desktop switched to a dark palette while the program runs: the chosen
+    // entry of an inactive list is drawn as the new background, not the old light one.
+    void selectionHiddenAfterAPaletteSwitch() {
+        const QPalette Before = QApplication::palette();
+        QPalette Dark = Before;
+        for (const QPalette::ColorGroup Group : {QPalette::Active, QPalette::Inactive}) {
+            Dark.setColor(Group, QPalette::Base, QColor(25, 25, 25));
+            Dark.setColor(Group, QPalette::Text, Qt::white);
+            Dark.setColor(Group, QPalette::Window, QColor(53, 53, 53));
+        }
+        QTimer::singleShot(0, [&Dark] {
+            QApplication::setPalette(Dark);
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        });
+        QApplication::exec();
+        const QPalette Shown = List()->palette();
+        QApplication::setPalette(Before);
+        QCOMPARE(Shown.color(QPalette::Inactive, QPalette::Highlight), QColor(25, 25, 25));
+        QCOMPARE(Shown.color(QPalette::Inactive, QPalette::HighlightedText), QColor(Qt::white));
+        QCOMPARE(Shown.color(QPalette::Active, QPalette::Base), QColor(25, 25, 25));
     }
 
     void editBringsTheWindowBack() {
