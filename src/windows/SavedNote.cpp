@@ -9,12 +9,18 @@ namespace brelvanto {
 
 namespace {
 
-// As the script takes the path on the server: from the root, a drive or a share, or else from
-// the script's own folder.
-bool FromTheRoot(const QString& Path) {
-    return Path.startsWith(QLatin1Char('/')) || Path.startsWith(QLatin1Char('\\')) ||
-           (Path.size() >= 3 && Path[0].isLetter() && Path[1] == QLatin1Char(':') &&
-            (Path[2] == QLatin1Char('/') || Path[2] == QLatin1Char('\\')));
+bool IsSeparator(QChar Character) {
+    return Character == QLatin1Char('/') || Character == QLatin1Char('\\');
+}
+
+// As the script takes the path on the server: the length of its root ("/", a share's "\\" or a
+// drive's "C:\"), or 0 for a path counted from the script's own folder.
+qsizetype RootLength(const QString& Path) {
+    if (Path.size() >= 3 && Path[0].isLetter() && Path[1] == QLatin1Char(':') &&
+        IsSeparator(Path[2])) {
+        return 3;
+    }
+    return !Path.isEmpty() && IsSeparator(Path[0]) ? 1 : 0;
 }
 
 } // namespace
@@ -40,9 +46,8 @@ TSavedNote DescribeSavedBuild(const TBuildSettings& Settings, const QString& Scr
         Note.Below = {QStringLiteral("For the copy file "), Quoted(Copy),
                       QStringLiteral(" the web server must be able to write to the script's "
                                      "folder.")};
-    } else if (FromTheRoot(Copy)) {
-        Note.Below = {QStringLiteral("On the server, "),
-                      Quoted(Slash == 0 ? Copy.left(1) : Copy.left(Slash)),
+    } else if (const qsizetype Root = RootLength(Copy)) {
+        Note.Below = {QStringLiteral("On the server, "), Quoted(Copy.left(std::max(Slash, Root))),
                       QStringLiteral(" must exist, writable by the web server.")};
     } else {
         Note.Below = {{},

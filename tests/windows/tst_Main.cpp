@@ -881,6 +881,13 @@ private slots:
         QTest::newRow("copy in the root")
             << QStringLiteral("/messages.jsonl")
             << QStringLiteral("On the server, \"/\" must exist, writable by the web server.");
+        QTest::newRow("copy in a folder of a drive")
+            << QStringLiteral("D:\\forms\\messages.jsonl")
+            << QStringLiteral("On the server, \"D:\\forms\" must exist, writable by the web "
+                              "server.");
+        QTest::newRow("copy in the root of a drive")
+            << QStringLiteral("D:/messages.jsonl")
+            << QStringLiteral("On the server, \"D:/\" must exist, writable by the web server.");
     }
     void noteAfterASavedBuild() {
         QFETCH(QString, CopyFile);
