@@ -36,7 +36,8 @@ void AppendCondition(TTextLines& L, const TBuildSettings& S) {
 
 void AppendCap(TTextLines& L, const char* Variable, int Cap, const char* What) {
     const std::string Number = std::to_string(Cap);
-    L.push_back(std::string("if (characters(") + Variable + ") > " + Number + ") {");
+    L.push_back(std::string("if (strlen(") + Variable + ") > " + Number + " && characters(" + Variable +
+                ") > " + Number + ") {");
     L.push_back(std::string(R"php(    $too_long[] = ")php") + What + " is longer than " + Number + R"php( characters";)php");
     L.push_back("}");
 }
@@ -228,7 +229,8 @@ void AppendFieldsAndCaps(TTextLines& L, const TBuildSettings& S) {
     L.push_back(
         R"php($name=str_replace(array("\r", "\n"), "", $name); $email=trim(str_replace(array("\r", "\n"), "", $email)); $subject1=str_replace(array("\r", "\n"), "", $subject1); $message=preg_replace('/\r\n?|\n/', "\r\n", $message);)php");
     L.push_back("// No honest visitor comes near these caps; beyond them mail servers refuse the headers,");
-    L.push_back("// or one post floods the owner's mailbox.");
+    L.push_back("// or one post floods the owner's mailbox. A text of no more bytes than the cap has no");
+    L.push_back("// more characters either, so strlen() spares the count for every usual field.");
     L.push_back("$too_long=array();");
     AppendCap(L, "$name", kNameCap, "Name");
     AppendCap(L, "$email", kEmailCap, "Email address");
@@ -302,10 +304,11 @@ void AppendMailText(TTextLines& L, const TBuildSettings& S) {
     L.push_back("");
     L.push_back("// UTF-8 text. Reply-To, not From, names the visitor: a From with the visitor's own");
     L.push_back("// domain fails DMARC. The body goes as it is (8bit) when every line fits the 998 octets");
-    L.push_back("// mail allows, else quoted-printable.");
+    L.push_back("// mail allows, else quoted-printable. The test is anchored at the start of each line, so");
+    L.push_back("// it costs one pass over the body, not one for each of its bytes.");
     L.push_back(
         R"php($headers = reply_to($name, $email) . "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: ";)php");
-    L.push_back(R"php(if (preg_match('/[^\r\n]{999}/', $body) === 1) {)php");
+    L.push_back(R"php(if (preg_match('/^[^\r\n]{999}/m', $body) === 1) {)php");
     L.push_back(R"php(    $headers .= "quoted-printable";)php");
     L.push_back("    $body = quoted_printable_encode($body);");
     L.push_back("} else {");
