@@ -17,6 +17,7 @@ import hashlib
 import ipaddress
 import shlex
 import shutil
+import signal
 import os
 import re
 import socket
@@ -648,6 +649,15 @@ class SlowLookup(ProtectionCase):
         self.assertLess(took, 2, "the post over the limit waited for the name server")
 
 
+def group_alive(group):
+    """Whether any process of the process group is left."""
+    try:
+        os.killpg(group, 0)
+    except ProcessLookupError:
+        return False
+    return True
+
+
 def free_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
@@ -666,7 +676,8 @@ class ParallelPosts(ProtectionCase):
         server = subprocess.Popen(
             [TOOLS.php, *site.settings(), "-S", f"127.0.0.1:{port}", "-t",
              os.path.dirname(site.script)],
-            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
         try:
             url = f"http://127.0.0.1:{port}/{os.path.basename(site.script)}"
             deadline = time.monotonic() + 10
@@ -691,8 +702,16 @@ class ParallelPosts(ProtectionCase):
             with concurrent.futures.ThreadPoolExecutor(max_workers=20) as pool:
                 statuses = list(pool.map(one_post, range(20)))
         finally:
-            server.terminate()
+            # The workers are the server's children and outlive it when it alone is stopped:
+            # the whole process group goes.
+            os.killpg(server.pid, signal.SIGTERM)
             server.wait(timeout=TIMEOUT)
+            deadline = time.monotonic() + TIMEOUT
+            while group_alive(server.pid):
+                if time.monotonic() > deadline:
+                    os.killpg(server.pid, signal.SIGKILL)
+                    break
+                time.sleep(0.05)
         self.assertEqual(sorted(statuses), [200] * limit + [429] * (20 - limit))
         self.assertEqual(site.mail_count(), limit)
         self.assertEqual(site.read_log(), "")
