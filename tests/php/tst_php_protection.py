@@ -51,6 +51,10 @@ SENT = "Email was sucesfully sent"
 LIMIT_OFF = "so the hourly limit is off for this message"
 
 
+# A command's own network namespace, with a loopback that is down and no route anywhere.
+OWN_NETWORK = ["unshare", *([] if os.geteuid() == 0 else ["--user", "--map-root-user"]), "--net"]
+
+
 def build(folder, *args, name="contact.php"):
     """Writes a script to owner@example.com with brelvanto-build; gives its path and the
     snippet's text."""
@@ -90,7 +94,11 @@ class Site(php_post.Site):
 
     def post(self, fields, headers=None, remote="127.0.0.1", host="localhost", temp=None,
              method="POST", **cgi):
-        """Posts the fields as a browser does (php_post.Site.post)."""
+        """Posts the fields as a browser does (php_post.Site.post). A visitor's address off
+        the loopback would have the script ask the name server for its host name: such a post
+        runs in a network of its own that has no name server, so nothing leaves the machine."""
+        if remote is not None and not ipaddress.ip_address(remote).is_loopback:
+            cgi.setdefault("wrapper", OWN_NETWORK)
         return super().post(fields, method=method, headers=headers, remote=remote, host=host,
                             temp=temp, **cgi)
 
