@@ -237,6 +237,21 @@ describe('the refusals in the accessible style', () => {
     await assertSoundPage(page, 'the page for too many messages');
   });
 
+  test('a post whose fields are lost on the way: plain words, and a sound page', async () => {
+    const page = await site.openForm();
+    await fill(page, visitor);
+    // A body PHP does not read as a form, as it reads none larger than post_max_size.
+    const answer = await answerTo(page, () => page.evaluate(() => {
+      const form = document.querySelector('form');
+      form.enctype = 'text/plain';
+      form.submit();
+    }));
+    assert.equal(answer.status(), 413);
+    assert.match(await page.title(), /^Error: /);
+    assertIncludes(await page.locator('main').innerText(), 'Please shorten it and send it again');
+    await assertSoundPage(page, 'the page for a lost post');
+  });
+
   test('a post from another site: plain words, and a sound page', async () => {
     const page = await (await site.browser.newContext()).newPage();
     const target = new URL(site.scriptName, site.server.url).href;
