@@ -188,7 +188,8 @@ void ProtectionPage(QWidget* Page) {
 
     QGroupBox* Delivery = Group(Page, 8, 189, 369, 137, "Delivery");
     Label(Delivery, 16, 20, 337, 13, "Send from (an address of your site's own domain)");
-    Edit(Delivery, 32, 34, 321, 21);
+    Edit(Delivery, 32, 34, 197, 21);
+    Button(Delivery, 237, 33, 116, 22, "Mail server...");
     Label(Delivery, 16, 59, 337, 13, "Keep a copy of every message in (a file on the server)");
     Edit(Delivery, 32, 73, 321, 21);
     Label(Delivery, 8, 97, 345, 36,

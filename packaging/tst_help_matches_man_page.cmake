@@ -40,7 +40,8 @@ function(split_names spelling out)
   set(${out} ${names} PARENT_SCOPE)
 endfunction()
 
-# The help: one option a line, "  -h,--help   Print...", "  --choice NAME ADDRESS ... A ...".
+# The help: one option a line, "  -h,--help   Print...", "  --choice NAME ADDRESS ... A ...",
+# "  --smtp HOST[:PORT]  Send..." (its brackets read as parentheses here).
 # The description starts after two spaces; " ..." marks a repeatable argument list.
 section("${help}" "\nOptions:\n" "\n[^ \n][^\n]*:\n" help_options)
 string(REGEX MATCHALL "\n  -[^\n]*" lines "\n${help_options}")
@@ -49,7 +50,7 @@ if(NOT lines)
 endif()
 set(help_names)
 foreach(line IN LISTS lines)
-  if(NOT line MATCHES "^\n  (-[-A-Za-z0-9,]+( [A-Z][A-Z_]*)*)( \\.\\.\\.|  |$)")
+  if(NOT line MATCHES "^\n  (-[-A-Za-z0-9,]+( [A-Z][A-Z_:()]*)*)( \\.\\.\\.|  |$)")
     message(FATAL_ERROR "cannot read the option line of --help:${line}")
   endif()
   split_names("${CMAKE_MATCH_1}" names)

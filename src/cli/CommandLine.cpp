@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "FormFile.h"
+#include "PasswordFile.h"
 #include "RecipientsFile.h"
 
 #include <CLI/CLI.hpp>
@@ -63,6 +64,44 @@ int ParseMessagesPerHour(const std::string& Text) {
     return Value;
 }
 
+bool AllDigits(const std::string& Text) {
+    if (Text.empty()) {
+        return false;
+    }
+    for (const char C : Text) {
+        if (C < '0' || C > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// HOST, HOST:PORT, [IPv6]:PORT or a bare IPv6 address. A port of digits out of range, or
+// anything that is not HOST[:PORT], is left for the checks to name.
+void SetMailServer(TBuildSettings& Settings, const std::string& Text) {
+    std::string Host = Text;
+    std::string Port;
+    if (!Text.empty() && Text.front() == '[') {
+        const auto Close = Text.find(']');
+        if (Close != std::string::npos &&
+            (Close + 1 == Text.size() || (Text[Close + 1] == ':' && Close + 2 < Text.size()))) {
+            Host = Text.substr(1, Close - 1);
+            Port = Close + 1 == Text.size() ? "" : Text.substr(Close + 2);
+        }
+    } else if (Text.find(':') != std::string::npos && Text.find(':') == Text.rfind(':')) {
+        Host = Text.substr(0, Text.find(':'));
+        Port = Text.substr(Text.find(':') + 1);
+    }
+    if (!Port.empty() && !AllDigits(Port)) {
+        Settings.SmtpHost = Text;
+        return;
+    }
+    Settings.SmtpHost = Host;
+    if (!Port.empty()) {
+        Settings.SmtpPort = Port.size() > 6 ? 999999 : std::stoi(Port);
+    }
+}
+
 void CheckSingleLine(const std::string& What, const std::string& Value) {
     if (HoldsLineBreak(Value)) {
         throw TUsageError(What + " must not hold a line break");
@@ -76,7 +115,7 @@ std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv, 
                  "posts to it.",
                  "brelvanto-build"};
     App.set_version_flag("--version", std::string("brelvanto-build ") + BRELVANTO_VERSION);
-    App.get_formatter()->column_width(28);
+    App.get_formatter()->column_width(30);
 
     TCommandLine Result;
     TBuildSettings& S = Result.Settings;
@@ -168,6 +207,31 @@ std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv, 
     App.add_flag("-q,--quiet", Result.Quiet,
                  "Say nothing on standard error after a good build (what was saved where, and "
                  "what to upload where)");
+    std::optional<std::string> MailServer;
+    App.add_option("--smtp", MailServer,
+                   "Send through the mail server HOST (port 587 with STARTTLS unless given; "
+                   "465 is TLS from the first byte) instead of PHP's mail()")
+        ->type_name("HOST[:PORT]");
+    std::optional<std::string> SmtpUser;
+    std::optional<std::string> SmtpCredentials;
+    std::optional<std::string> SmtpCa;
+    bool SmtpPlain = false;
+    App.add_option("--smtp-user", SmtpUser, "Log in to the mail server as USER")
+        ->type_name("USER");
+    std::optional<std::string> PasswordFile;
+    App.add_option("--smtp-password-file", PasswordFile,
+                   "The mail server password: the first line of FILE (\"-\": standard input); "
+                   "it is written into the credentials file only, and a form names FILE")
+        ->type_name("FILE");
+    App.add_option("--smtp-credentials", SmtpCredentials,
+                   "Where the credentials file will be on the server, from the script's folder "
+                   "(default ../SCRIPTNAME-smtp.php); it is written beside SCRIPT")
+        ->type_name("PATH");
+    App.add_option("--smtp-ca", SmtpCa,
+                   "A CA bundle on the server to check the mail server's certificate with")
+        ->type_name("PATH");
+    App.add_flag("--smtp-plain", SmtpPlain,
+                 "No TLS: only for a relay on the web server itself (localhost), without a login");
     App.add_option("SCRIPT", Result.ScriptPath, "Where to write the PHP mail handler")->required();
 
     try {
@@ -271,11 +335,42 @@ std::optional<TCommandLine> ParseCommandLine(int Argc, const char* const* Argv, 
         throw TUsageError("give either --try or --snippet, not both");
     }
     Result.FormPath = FormPath;
+    if (MailServer) {
+        SetMailServer(S, *MailServer);
+    }
+    if (SmtpUser) {
+        S.SmtpLogin = *SmtpUser;
+    }
+    if (SmtpCredentials) {
+        S.SmtpCredentialsPath = *SmtpCredentials;
+    }
+    if (SmtpCa) {
+        S.SmtpCaFile = *SmtpCa;
+    }
+    if (SmtpPlain) {
+        S.SmtpPlainText = true;
+    }
+    if (PasswordFile) {
+        S.SmtpPassword = ReadPasswordFile(*PasswordFile);
+        S.SmtpPasswordFile = *PasswordFile == "-" ? std::string() : *PasswordFile;
+    } else if (FormPath && !S.SmtpPasswordFile.empty()) {
+        // The form names the file; a relative name counts from the form's folder.
+        std::string File = S.SmtpPasswordFile;
+        const auto Slash = FormPath->find_last_of('/');
+        if (File.front() != '/' && Slash != std::string::npos) {
+            File = FormPath->substr(0, Slash + 1) + File;
+        }
+        S.SmtpPassword = ReadPasswordFile(File);
+    }
 
     CheckSingleLine("--to", S.SingleAddress);
     CheckSingleLine("--prefix", S.SubjectPrefix);
     CheckSingleLine("--site", S.SiteAddress);
     CheckSingleLine("SCRIPT", Result.ScriptPath);
+    CheckSingleLine("--smtp", S.SmtpHost);
+    CheckSingleLine("--smtp-user", S.SmtpLogin);
+    CheckSingleLine("--smtp-credentials", S.SmtpCredentialsPath);
+    CheckSingleLine("--smtp-ca", S.SmtpCaFile);
     return Result;
 }
 

@@ -12,6 +12,10 @@ namespace brelvanto {
 
 namespace {
 
+char LowerAscii(char C) {
+    return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C;
+}
+
 bool IsAsciiLetterOrDigit(char C) {
     return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9');
 }
@@ -65,9 +69,6 @@ bool IsPlainAddress(const std::string& Address) {
     return LocalOk && DomainOk;
 }
 
-char LowerAscii(char C) {
-    return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C;
-}
 
 bool HasControlCharacter(const std::string& Text) {
     for (char C : Text) {
@@ -149,6 +150,90 @@ std::optional<std::string> CheckRecipients(const std::vector<TRecipient>& Recipi
     return std::nullopt;
 }
 
+// A host name (letters, digits, dots, hyphens; an underscore, which some internal names hold)
+// or an IPv4 or IPv6 address as it is written in a URL's host without brackets. Anything with
+// a scheme, a port, a path, blanks or control characters is not one.
+bool IsMailServerHost(const std::string& Host) {
+    if (Host.empty() || Host.size() > 253) {
+        return false;
+    }
+    std::size_t Colons = 0;
+    for (char C : Host) {
+        if (C == ':') {
+            ++Colons;
+        } else if (!IsAsciiLetterOrDigit(C) && C != '.' && C != '-' && C != '_') {
+            return false;
+        }
+    }
+    if (Colons == 0) {
+        return Host.front() != '.' && Host.front() != '-' && Host.find("..") == std::string::npos;
+    }
+    // An IPv6 address: hex digits, colons and at most one IPv4 tail; "host:587" has one colon.
+    if (Colons < 2) {
+        return false;
+    }
+    for (char C : Host) {
+        const bool Hex = (C >= '0' && C <= '9') || (LowerAscii(C) >= 'a' && LowerAscii(C) <= 'f');
+        if (!Hex && C != ':' && C != '.') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Exactly ".php", in lower case: many servers on Linux run only that ending, and would send
+// "credentials.PHP" or "credentials.php." as plain text, password and all.
+bool EndsInPhp(const std::string& Path) {
+    return Path.size() > 4 && Path.compare(Path.size() - 4, 4, ".php") == 0;
+}
+
+std::optional<std::string> CheckSmtpSettings(const TBuildSettings& S) {
+    if (S.SmtpHost.empty()) {
+        if (!S.SmtpLogin.empty() || !S.SmtpPassword.empty() || !S.SmtpCredentialsPath.empty() ||
+            !S.SmtpCaFile.empty() || !S.SmtpPasswordFile.empty()) {
+            return SmtpSettingsWithoutHostMessage();
+        }
+        return std::nullopt;
+    }
+    if (!IsMailServerHost(S.SmtpHost)) {
+        return SmtpHostMessage(S.SmtpHost);
+    }
+    if (S.SmtpPort < 1 || S.SmtpPort > 65535) {
+        return SmtpPortMessage(S.SmtpPort);
+    }
+    if (S.SenderAddress.empty()) {
+        return SmtpWithoutSenderMessage(S.SmtpHost);
+    }
+    if (HasControlCharacter(S.SmtpLogin)) {
+        return SmtpLoginControlMessage();
+    }
+    if (HasControlCharacter(S.SmtpPassword)) {
+        return SmtpPasswordControlMessage();
+    }
+    if (S.SmtpPlainText && !S.SmtpLogin.empty()) {
+        return SmtpLoginWithoutTlsMessage(S.SmtpLogin);
+    }
+    if (S.SmtpPlainText && !IsLoopbackHost(S.SmtpHost)) {
+        return SmtpPlainTextMessage(S.SmtpHost);
+    }
+    if (!S.SmtpLogin.empty() && S.SmtpPassword.empty()) {
+        return SmtpLoginWithoutPasswordMessage(S.SmtpLogin);
+    }
+    if (S.SmtpLogin.empty() && !S.SmtpPassword.empty()) {
+        return SmtpPasswordWithoutLoginMessage();
+    }
+    if (HasControlCharacter(S.SmtpCredentialsPath)) {
+        return SmtpCredentialsControlMessage(S.SmtpCredentialsPath);
+    }
+    if (!S.SmtpCredentialsPath.empty() && !EndsInPhp(S.SmtpCredentialsPath)) {
+        return SmtpCredentialsPathMessage(S.SmtpCredentialsPath);
+    }
+    if (HasControlCharacter(S.SmtpCaFile)) {
+        return SmtpCaFileControlMessage(S.SmtpCaFile);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::string SingleAddressMessage(const std::string& Address) {
@@ -211,6 +296,109 @@ std::string SiteAddressMessage(const std::string& Address) {
            "name and, when it is not the usual one, the port; no path)";
 }
 
+std::string SmtpWithoutSenderMessage(const std::string& Host) {
+    return "Sending through the mail server \"" + Host +
+           "\" needs a sender address (Send from): the server takes it as the envelope sender "
+           "and the From of every mail";
+}
+
+std::string SmtpHostMessage(const std::string& Host) {
+    return "The mail server \"" + Host +
+           "\" is not a host name or IP address: give it without a scheme such as smtp://, "
+           "without a port, blanks or control characters, such as smtp.example.com";
+}
+
+std::string SmtpPortMessage(int Port) {
+    return "The mail server port " + std::to_string(Port) + " is not between 1 and 65535";
+}
+
+std::string SmtpSettingsWithoutHostMessage() {
+    return "The mail server's login, password, credentials file and CA bundle need a mail "
+           "server to send through";
+}
+
+std::string SmtpLoginWithoutTlsMessage(const std::string& Login) {
+    return "The mail server login \"" + Login +
+           "\" needs TLS: without it the password would cross the network as plain text";
+}
+
+std::string SmtpPlainTextMessage(const std::string& Host) {
+    return "Plain text without TLS is only for a mail relay on the web server itself "
+           "(127.0.0.1, ::1 or localhost), not for \"" +
+           Host + "\"";
+}
+
+std::string SmtpLoginControlMessage() {
+    return "The mail server login holds a control character";
+}
+
+std::string SmtpPasswordControlMessage() {
+    return "The mail server password holds a control character";
+}
+
+std::string SmtpLoginWithoutPasswordMessage(const std::string& Login) {
+    return "The mail server login \"" + Login + "\" has no password";
+}
+
+std::string SmtpPasswordWithoutLoginMessage() {
+    return "A mail server password needs a login to go with it";
+}
+
+std::string SmtpCredentialsPathMessage(const std::string& Path) {
+    return "The credentials file \"" + Path +
+           "\" must end in .php, so that a web server asked for it runs it and shows nothing";
+}
+
+std::string SmtpCredentialsControlMessage(const std::string& Path) {
+    return "The credentials file \"" + Path + "\" holds a control character";
+}
+
+std::string SmtpCaFileControlMessage(const std::string& Path) {
+    return "The CA bundle \"" + Path + "\" holds a control character";
+}
+
+void ClearMailServer(TBuildSettings& Settings) {
+    const TBuildSettings Off;
+    Settings.SmtpHost = Off.SmtpHost;
+    Settings.SmtpPort = Off.SmtpPort;
+    Settings.SmtpPlainText = Off.SmtpPlainText;
+    Settings.SmtpLogin = Off.SmtpLogin;
+    Settings.SmtpPassword = Off.SmtpPassword;
+    Settings.SmtpCredentialsPath = Off.SmtpCredentialsPath;
+    Settings.SmtpCaFile = Off.SmtpCaFile;
+    Settings.SmtpPasswordFile = Off.SmtpPasswordFile;
+}
+
+bool IsLoopbackHost(const std::string& Host) {
+    std::string Lower;
+    for (char C : Host) {
+        Lower += LowerAscii(C);
+    }
+    if (Lower == "localhost" || Lower == "::1") {
+        return true;
+    }
+    // A dotted quad starting 127.
+    if (Lower.compare(0, 4, "127.") != 0) {
+        return false;
+    }
+    int Parts = 1;
+    int Digits = 0;
+    for (char C : Lower) {
+        if (C == '.') {
+            if (Digits == 0) {
+                return false;
+            }
+            ++Parts;
+            Digits = 0;
+        } else if (C >= '0' && C <= '9' && Digits < 3) {
+            ++Digits;
+        } else {
+            return false;
+        }
+    }
+    return Parts == 4 && Digits > 0;
+}
+
 bool HoldsLineBreak(std::string_view Value) {
     // One plain pass: the companion runs this for every value, and a list can hold thousands.
     for (const char Character : Value) {
@@ -251,7 +439,7 @@ std::optional<std::string> CheckBuildSettings(const TBuildSettings& Settings) {
     if (EndsLikeAWebPage(Settings.CopyFile)) {
         return CopyFileAsPageMessage(Settings.CopyFile);
     }
-    return std::nullopt;
+    return CheckSmtpSettings(Settings);
 }
 
 } // namespace brelvanto

@@ -17,6 +17,9 @@ struct TRecipient {
     std::string Address; // only ever written into the script, never into the snippet
 };
 
+inline constexpr int kSmtpSubmissionPort = 587;
+inline constexpr int kSmtpImplicitTlsPort = 465;
+
 struct TBuildSettings {
     TRecipientMode RecipientMode = TRecipientMode::rmSingleAddress;
     std::string SingleAddress;
@@ -41,6 +44,21 @@ struct TBuildSettings {
 
     // The accessible, modern form and pages instead of the classic ones.
     bool AccessibleForm = false;
+
+    // Sending through a mail server over SMTP instead of mail(); off while SmtpHost is empty.
+    std::string SmtpHost;
+    int SmtpPort = kSmtpSubmissionPort; // STARTTLS; kSmtpImplicitTlsPort: TLS from the start
+    bool SmtpPlainText = false; // no TLS at all: only to a relay on the web server itself
+    std::string SmtpLogin;
+    // Held for the build and written only into the credentials file, never into the script.
+    std::string SmtpPassword;
+    // Where the credentials file sits on the server, from the script's folder; empty is
+    // SmtpDefaultCredentialsPath's.
+    std::string SmtpCredentialsPath;
+    std::string SmtpCaFile; // a CA bundle on the server, for a relay with a private CA
+    // The file on this computer whose first line is the password, when it came from one: a
+    // form file names it instead of holding the password. The build never reads it.
+    std::string SmtpPasswordFile;
 };
 
 // Every value of the settings lands on one line of the script or the snippet, inside a PHP
@@ -77,6 +95,28 @@ std::string CopyFileAsPageMessage(const std::string& Path);
 std::string CopyFileControlMessage(const std::string& Path);
 // The site's address is compared with what browsers send as Origin, so it must be one.
 std::string SiteAddressMessage(const std::string& Address);
+
+// Sending through a mail server.
+std::string SmtpWithoutSenderMessage(const std::string& Host);
+std::string SmtpHostMessage(const std::string& Host);
+std::string SmtpPortMessage(int Port);
+std::string SmtpSettingsWithoutHostMessage();
+std::string SmtpLoginWithoutTlsMessage(const std::string& Login);
+std::string SmtpPlainTextMessage(const std::string& Host);
+std::string SmtpLoginControlMessage();
+std::string SmtpPasswordControlMessage();
+std::string SmtpLoginWithoutPasswordMessage(const std::string& Login);
+std::string SmtpPasswordWithoutLoginMessage();
+std::string SmtpCredentialsPathMessage(const std::string& Path);
+std::string SmtpCredentialsControlMessage(const std::string& Path);
+std::string SmtpCaFileControlMessage(const std::string& Path);
+
+// Every mail server setting back to off, the password included: for settings kept after the
+// build, or a trial that must send nothing.
+void ClearMailServer(TBuildSettings& Settings);
+
+// 127.0.0.1 (or any of 127.0.0.0/8), ::1 and localhost: a relay on the web server itself.
+bool IsLoopbackHost(const std::string& Host);
 
 // The message of the first check that refuses the settings, or nothing when all pass.
 std::optional<std::string> CheckBuildSettings(const TBuildSettings& Settings);

@@ -2,12 +2,69 @@
 
 #include "BuildSettings.h"
 #include "Escaping.h"
+#include "SmtpClient.h"
 
 #include <string>
 
 namespace brelvanto {
 
+namespace {
+
+// The settings of the mail server, in one PHP array; the password stays in the credentials
+// file, which the array names.
+std::string SmtpSettingsLine(const TBuildSettings& S) {
+    const char* Security = S.SmtpPlainText                        ? "plain"
+                           : S.SmtpPort == kSmtpImplicitTlsPort ? "tls"
+                                                                : "starttls";
+    const std::string Domain = S.SenderAddress.substr(S.SenderAddress.find('@') + 1);
+    return R"php($smtp = array("host" => ")php" + PhpDoubleQuoted(S.SmtpHost) +
+           R"php(", "port" => )php" + std::to_string(S.SmtpPort) + R"php(, "security" => ")php" +
+           Security + R"php(", "login" => ")php" + PhpDoubleQuoted(S.SmtpLogin) +
+           R"php(", "credentials" => ")php" + PhpDoubleQuoted(S.SmtpCredentialsPath) +
+           R"php(", "ca" => ")php" + PhpDoubleQuoted(S.SmtpCaFile) + R"php(", "sender" => ")php" +
+           PhpDoubleQuoted(S.SenderAddress) + R"php(", "domain" => ")php" +
+           PhpDoubleQuoted(Domain) + R"php(");)php";
+}
+
+// The mail through PHP's mail(), with the site's sender as sendmail's -f when one is set.
+void AppendMailSend(TTextLines& L, const TBuildSettings& S, const std::string& SenderText) {
+    const std::string Mail =
+        "function_exists('mail') && mail($to, header_text($subject, 9), $body, $headers" +
+        (SenderText.empty() ? std::string() : R"php(, "-f)php" + SenderText + "\"") + ")";
+    L.push_back("// One mail through PHP's mail(), that is the server's sendmail. When PHP has no mail(),");
+    L.push_back("// or the send fails, the visitor reads that it could not be sent, and the error log");
+    L.push_back("// names the recipient, never the visitor's text.");
+    if (S.BotTrap) {
+        L.push_back("// A post the trap caught is answered as if sent, and nothing goes out.");
+        L.push_back("$sent = ($trapped || (" + Mail + "));");
+    } else {
+        L.push_back("$sent = (" + Mail + ");");
+    }
+    L.push_back("if (!$sent) {");
+    L.push_back(R"php(    log_line("Contact form: the mail to $to could not be sent");)php");
+    L.push_back("}");
+}
+
+// The mail through the site's mail server; smtp_send() logs a failure itself.
+void AppendSmtpSend(TTextLines& L, const TBuildSettings& S) {
+    const std::string Send = "smtp_send($smtp, $to, header_text($subject, 9), $body, $headers)";
+    L.push_back("// One mail through the site's own mail server, which SPF and DKIM vouch for. When it");
+    L.push_back("// fails, the visitor reads that it could not be sent, and the error log says why.");
+    L.push_back(SmtpSettingsLine(S));
+    if (S.BotTrap) {
+        L.push_back("// A post the trap caught is answered as if sent, and nothing goes out.");
+        L.push_back("$sent = ($trapped || " + Send + ");");
+    } else {
+        L.push_back("$sent = " + Send + ";");
+    }
+}
+
+} // namespace
+
 void AppendDeliveryFunctions(TTextLines& L, const TBuildSettings& S) {
+    if (!S.SmtpHost.empty()) {
+        AppendSmtpClient(L);
+    }
     if (S.CopyFile.empty()) {
         return;
     }
@@ -62,11 +119,16 @@ void AppendSend(TTextLines& L, const TBuildSettings& S) {
     const std::string SenderText = Sender ? PhpDoubleQuoted(S.SenderAddress) : "";
     const std::string CopyPath = Keep ? PhpDoubleQuoted(S.CopyFile) : "";
 
-    if (Sender) {
+    if (Sender && !S.SmtpHost.empty()) {
+        L.push_back("// The site's own address sends, envelope included (MAIL FROM), so that SPF and");
+        L.push_back("// DMARC align and bounces come back to it; the visitor stays in Reply-To.");
+    } else if (Sender) {
         L.push_back("// The site's own address sends, envelope included (sendmail's -f), so that SPF and");
         L.push_back("// DMARC align and bounces come back to it; the visitor stays in Reply-To. The address");
         L.push_back("// was checked to be a plain one when the script was built, so -f takes it as it stands,");
         L.push_back("// with no escapeshellarg(), which hardened hosts disable.");
+    }
+    if (Sender) {
         L.push_back(R"php($headers = "From: )php" + SenderText + R"php(\r\n" . $headers;)php");
     }
     if (Keep) {
@@ -80,21 +142,11 @@ void AppendSend(TTextLines& L, const TBuildSettings& S) {
         L.push_back(S.BotTrap ? R"php($kept = (!$trapped && keep_copy(")php" + CopyPath + R"php(", $copy));)php"
                               : R"php($kept = keep_copy(")php" + CopyPath + R"php(", $copy);)php");
     }
-    const std::string Mail =
-        "function_exists('mail') && mail($to, header_text($subject, 9), $body, $headers" +
-        (Sender ? R"php(, "-f)php" + SenderText + "\"" : std::string()) + ")";
-    L.push_back("// One mail through PHP's mail(), that is the server's sendmail. When PHP has no mail(),");
-    L.push_back("// or the send fails, the visitor reads that it could not be sent, and the error log");
-    L.push_back("// names the recipient, never the visitor's text.");
-    if (S.BotTrap) {
-        L.push_back("// A post the trap caught is answered as if sent, and nothing goes out.");
-        L.push_back("$sent = ($trapped || (" + Mail + "));");
+    if (!S.SmtpHost.empty()) {
+        AppendSmtpSend(L, S);
     } else {
-        L.push_back("$sent = (" + Mail + ");");
+        AppendMailSend(L, S, SenderText);
     }
-    L.push_back("if (!$sent) {");
-    L.push_back(R"php(    log_line("Contact form: the mail to $to could not be sent");)php");
-    L.push_back("}");
     if (Keep) {
         L.push_back("if ($kept) {");
         L.push_back(R"php(    keep_copy(")php" + CopyPath + R"php(", array("id" => $copy["id"], "sent" => $sent));)php");

@@ -133,7 +133,9 @@ const std::vector<TMember>& Members() {
     [[maybe_unused]] const auto& [RecipientMode, SingleAddress, Recipients, RequireName,
                                   RequireEmail, RequireSubject, RequireMessage, SubjectPrefix,
                                   BotTrap, MessagesPerHour, SameSiteOnly, SiteAddress,
-                                  SenderAddress, CopyFile, AccessibleForm] = TBuildSettings();
+                                  SenderAddress, CopyFile, AccessibleForm, SmtpHost, SmtpPort,
+                                  SmtpPlainText, SmtpLogin, SmtpPassword, SmtpCredentialsPath,
+                                  SmtpCaFile, SmtpPasswordFile] = TBuildSettings();
     static const std::vector<TMember> kMembers{
         {"recipient-mode",
          [](const TJsonValue& V, TBuildSettings& S, const std::string& Where) {
@@ -183,6 +185,18 @@ const std::vector<TMember>& Members() {
         TextMember("sender-address", &TBuildSettings::SenderAddress),
         TextMember("copy-file", &TBuildSettings::CopyFile),
         FlagMember("accessible-form", &TBuildSettings::AccessibleForm),
+        TextMember("smtp-host", &TBuildSettings::SmtpHost),
+        {"smtp-port",
+         [](const TJsonValue& V, TBuildSettings& S, const std::string& Where) {
+             S.SmtpPort = ReadCount(V, Where, 65535);
+         },
+         [](const TBuildSettings& S) { return TJsonValue::Number(S.SmtpPort); }},
+        FlagMember("smtp-plain-text", &TBuildSettings::SmtpPlainText),
+        TextMember("smtp-login", &TBuildSettings::SmtpLogin),
+        // The password itself never: the file it is read from instead.
+        TextMember("smtp-password-file", &TBuildSettings::SmtpPasswordFile),
+        TextMember("smtp-credentials-path", &TBuildSettings::SmtpCredentialsPath),
+        TextMember("smtp-ca-file", &TBuildSettings::SmtpCaFile),
     };
     return kMembers;
 }

@@ -22,11 +22,14 @@ namespace brelvanto {
 //     "subject-prefix": "[webform]",
 //     "bot-trap": false, "messages-per-hour": 0, "same-site-only": false,
 //     "site-address": "", "sender-address": "", "copy-file": "",
-//     "accessible-form": false
+//     "accessible-form": false,
+//     "smtp-host": "", "smtp-port": 587, "smtp-plain-text": false, "smtp-login": "",
+//     "smtp-password-file": "", "smtp-credentials-path": "", "smtp-ca-file": ""
 //   }
 //
 // "brelvanto-form" is the version and must be there; a member left out takes the default of
-// TBuildSettings. A form file never holds a password.
+// TBuildSettings. A form file never holds a password: "smtp-password-file" names the file on
+// this computer whose first line is the mail server's password.
 
 inline constexpr int kFormFileVersion = 1;
 

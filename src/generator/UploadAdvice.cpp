@@ -1,6 +1,7 @@
 #include "UploadAdvice.h"
 
 #include "FormSnippet.h"
+#include "SmtpCredentials.h"
 
 namespace brelvanto {
 
@@ -52,7 +53,15 @@ TTextLines DescribeUpload(const TBuildSettings& Settings, const std::string& Scr
     if (!Settings.CopyFile.empty()) {
         DescribeCopyFile(Lines, Settings.CopyFile);
     }
-    // SMTP delivery, once it exists, adds here where its credentials file goes.
+    if (HasSmtpCredentials(Settings)) {
+        const std::string ServerPath = SmtpCredentialsServerPath(Settings, FileName);
+        const std::string Local = SmtpCredentialsLocalPath(ScriptPath, ServerPath);
+        Lines.push_back("Saved the mail server's password in \"" + Local +
+                        "\", readable by you alone; the script holds none.");
+        Lines.push_back("Upload \"" + ScriptFileName(Local) + "\" to \"" + ServerPath +
+                        "\", counted from the script's folder, outside the web root where it "
+                        "can be, readable by the account PHP runs as.");
+    }
     return Lines;
 }
 

@@ -83,9 +83,9 @@ void WriteIntoDevice(const std::string& Path, const std::string& Bytes) {
     }
 }
 
-} // namespace
-
-void WriteWholeFile(const std::string& Path, const std::string& Bytes) {
+// Mode is the new file's permissions, or -1 for those the umask gives a new file and the old
+// file's own when one is replaced.
+void WriteWhole(const std::string& Path, const std::string& Bytes, int Mode) {
     if (Path.empty()) {
         ThrowCannotCreate(Path, ENOENT);
     }
@@ -119,8 +119,10 @@ void WriteWholeFile(const std::string& Path, const std::string& Bytes) {
     if (Fd < 0) {
         ThrowCannotCreate(Path, errno);
     }
-    const mode_t Mode = Replacing ? (Existing.st_mode & 07777) : ModeForNewFile();
-    bool Ok = fchmod(Fd, Mode) == 0;
+    const mode_t NewMode = Mode >= 0     ? static_cast<mode_t>(Mode)
+                           : Replacing ? (Existing.st_mode & 07777)
+                                       : ModeForNewFile();
+    bool Ok = fchmod(Fd, NewMode) == 0;
     if (Ok && Replacing) {
         // Only root may give the file away; for anyone else this keeps their own ownership.
         (void)!fchown(Fd, Existing.st_uid, Existing.st_gid);
@@ -137,6 +139,16 @@ void WriteWholeFile(const std::string& Path, const std::string& Bytes) {
         fsync(Dir);
         close(Dir);
     }
+}
+
+} // namespace
+
+void WriteWholeFile(const std::string& Path, const std::string& Bytes) {
+    WriteWhole(Path, Bytes, -1);
+}
+
+void WriteWholePrivateFile(const std::string& Path, const std::string& Bytes) {
+    WriteWhole(Path, Bytes, 0600);
 }
 
 } // namespace brelvanto

@@ -14,4 +14,9 @@ namespace brelvanto {
 // On failure what was at Path is left as it was and no temporary file remains.
 void WriteWholeFile(const std::string& Path, const std::string& Bytes);
 
+// The same for a file that holds a secret: it gets mode 0600 (read and write for its owner
+// alone), whether it is new or replaces one, and never exists with more. A device at Path is
+// written into as it is.
+void WriteWholePrivateFile(const std::string& Path, const std::string& Bytes);
+
 } // namespace brelvanto

@@ -138,6 +138,9 @@ std::optional<QString> TTrial::Start(const TBuildSettings& Settings, const QStri
     }
 
     TBuildSettings Trial = Settings;
+    // The trial sends nothing: a script that would send through a mail server is tried with
+    // mail(), whose mail is caught, and its login and password stay out of the trial folder.
+    ClearMailServer(Trial);
     QString KeptFile;
     if (!Settings.CopyFile.empty()) {
         const TKeptCopyPlace Place = PlaceKeptCopy(Folder->path(), Settings.CopyFile);

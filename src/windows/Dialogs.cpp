@@ -1,8 +1,9 @@
 #include "Dialogs.h"
 
-#include <QDesktopServices>
-
+#include "MailServer.h"
 #include "SingleLine.h"
+
+#include <QDesktopServices>
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -87,6 +88,16 @@ bool TSaveDialog::Execute(TDialogs& Dialogs) {
         return false;
     }
     FileName = *Chosen;
+    return true;
+}
+
+bool TQtDialogs::EditMailServer(TMailServerValues& Values) {
+    TMailServerDialog Box;
+    Box.SetValues(Values);
+    if (Box.exec() != QDialog::Accepted) {
+        return false;
+    }
+    Values = Box.Values();
     return true;
 }
 

@@ -21,6 +21,21 @@ struct TOpenFileRequest {
     QString ProposedPath;
 };
 
+// What the "Mail server" dialog edits; the window keeps it for the run.
+struct TMailServerValues {
+    bool On = false; // send through it; off keeps the values for the run, unused
+    QString Host;
+    int Port = 587;
+    bool PlainText = false;
+    QString Login;
+    QString Password;
+    QString CredentialsPath;
+    QString CaFile;
+    // The file whose first line the password came from, when a form named one; kept so that
+    // saving the form names it again.
+    QString PasswordFile;
+};
+
 // The modal boxes and the save dialog that the windows put in front of the operator. The
 // windows talk to this interface only, so tests can answer in the operator's place
 // (TScriptedDialogs) and the program shows the real Qt dialogs (TQtDialogs).
@@ -39,6 +54,8 @@ public:
     virtual std::optional<QString> SaveFileName(const TSaveFileRequest& Request) = 0;
     // The full path of an existing file chosen, or nothing when the operator cancelled.
     virtual std::optional<QString> OpenFileName(const TOpenFileRequest& Request) = 0;
+    // The "Mail server" dialog, starting with Values; true and Values changed after OK.
+    virtual bool EditMailServer(TMailServerValues& Values) = 0;
     // The box for a failure that escaped a handler: error icon, the text, one OK button.
     virtual void ShowApplicationError(const QString& Title, const QString& Text) = 0;
     // Opens the address in the desktop's default browser.
@@ -71,6 +88,7 @@ public:
     std::optional<QString> OpenFileName(const TOpenFileRequest& Request) override;
     void ShowApplicationError(const QString& Title, const QString& Text) override;
     void OpenUrl(const QUrl& Url) override;
+    bool EditMailServer(TMailServerValues& Values) override;
 
 private:
     QByteArray SaveDialogState_;

@@ -14,6 +14,9 @@
 #include "ui_Main.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -140,6 +143,7 @@ TForm1::TForm1(TDialogs& Dialogs)
     SaveDialog2.Filter = QStringLiteral("Brelvanto forms (*.json)");
     SaveDialog2.DefaultExt = QStringLiteral("json");
     SaveDialog2.FileName = QStringLiteral("contact-form.json");
+    connect(Ui_->SpeedButton9, &QToolButton::clicked, this, Handle(&TForm1::SpeedButton9Click));
 }
 
 TForm1::~TForm1() = default;
@@ -176,6 +180,16 @@ TBuildSettings TForm1::ReadBuildSettings() const {
     Settings.SenderAddress = Ui_->Edit4->text().toStdString();
     Settings.CopyFile = Ui_->Edit5->text().toStdString();
     Settings.AccessibleForm = Ui_->CheckBox7->isChecked();
+    if (MailServer_.On) {
+        Settings.SmtpHost = MailServer_.Host.toStdString();
+        Settings.SmtpPort = MailServer_.Port;
+        Settings.SmtpPlainText = MailServer_.PlainText;
+        Settings.SmtpLogin = MailServer_.Login.toStdString();
+        Settings.SmtpPassword = MailServer_.Password.toStdString();
+        Settings.SmtpCredentialsPath = MailServer_.CredentialsPath.toStdString();
+        Settings.SmtpCaFile = MailServer_.CaFile.toStdString();
+        Settings.SmtpPasswordFile = MailServer_.PasswordFile.toStdString();
+    }
     return Settings;
 }
 
@@ -214,6 +228,9 @@ void TForm1::SpeedButton2Click() {
     // path was chosen.
     if (ChosenPath_ && !CheckBuildSettings(Settings)) {
         Built_ = TBuilt{Settings, *ChosenPath_};
+        // The trial sends nothing through a mail server, and the password is kept no longer
+        // than the build.
+        ClearMailServer(Built_->Settings);
         Ui_->SpeedButton6->setEnabled(true);
         ShowSavedNote(DescribeSavedBuild(Settings, QString::fromStdString(*ChosenPath_)),
                       DescribeUpload(Settings, *ChosenPath_));
@@ -303,6 +320,30 @@ void TForm1::ShowBuildSettings(const TBuildSettings& Settings) {
     Ui_->Edit4->setText(QString::fromStdString(Settings.SenderAddress));
     Ui_->Edit5->setText(QString::fromStdString(Settings.CopyFile));
     Ui_->CheckBox7->setChecked(Settings.AccessibleForm);
+    // A form file holds no password: after opening one, the password is typed again.
+    MailServer_.Host = QString::fromStdString(Settings.SmtpHost);
+    MailServer_.Port = Settings.SmtpPort;
+    MailServer_.PlainText = Settings.SmtpPlainText;
+    MailServer_.Login = QString::fromStdString(Settings.SmtpLogin);
+    MailServer_.Password = QString::fromStdString(Settings.SmtpPassword);
+    MailServer_.CredentialsPath = QString::fromStdString(Settings.SmtpCredentialsPath);
+    MailServer_.CaFile = QString::fromStdString(Settings.SmtpCaFile);
+    MailServer_.PasswordFile = QString::fromStdString(Settings.SmtpPasswordFile);
+    MailServer_.On = !Settings.SmtpHost.empty();
+    ShowMailServerChoice();
+}
+
+// "Mail server...": the dialog holds the choice itself, as the Delivery group has no room
+// for one more row; the button's caption says when it is on.
+void TForm1::SpeedButton9Click() {
+    if (Dialogs_.EditMailServer(MailServer_)) {
+        ShowMailServerChoice();
+    }
+}
+
+void TForm1::ShowMailServerChoice() {
+    Ui_->SpeedButton9->setText(MailServer_.On && !MailServer_.Host.isEmpty() ? QStringLiteral("Mail server (on)...")
+                                              : QStringLiteral("Mail server..."));
 }
 
 void TForm1::SpeedButton4Click() {
@@ -329,6 +370,19 @@ void TForm1::SpeedButton7Click() {
     } catch (const TFormFileError& Error) {
         ShowError(Error.what());
         return;
+    }
+    // The password of a form that names its file is that file's first line (a relative name
+    // counts from the form's folder); a file that cannot be read leaves it to be typed.
+    if (!Settings.SmtpPasswordFile.empty()) {
+        QFile PasswordFile(QFileInfo(*Chosen).dir().absoluteFilePath(
+            QString::fromStdString(Settings.SmtpPasswordFile)));
+        if (PasswordFile.open(QIODevice::ReadOnly)) {
+            QByteArray Line = PasswordFile.readLine(1026);
+            while (Line.endsWith('\n') || Line.endsWith('\r')) {
+                Line.chop(1);
+            }
+            Settings.SmtpPassword = Line.toStdString();
+        }
     }
     SaveDialog2.FileName = *Chosen;
     ClearSnippetView();

@@ -59,6 +59,7 @@ public:
     void SpeedButton6Click();
     void SpeedButton7Click();
     void SpeedButton8Click();
+    void SpeedButton9Click();
 
     // TBuildHost
     void ClearSnippetView() override;
@@ -71,6 +72,8 @@ private:
     // The values the window starts with and Reset brings back: the generator's defaults for
     // the build settings, and sample addresses in the two address fields.
     void ShowStartValues();
+    // The Mail server button's caption, on or off.
+    void ShowMailServerChoice();
     // Puts the settings into the controls of this window; the recipient list is Form2's.
     void ShowBuildSettings(const TBuildSettings& Settings);
     // What a build that was saved wrote where, and what to upload where: the note in the room
@@ -94,6 +97,8 @@ private:
     std::optional<std::string> ChosenPath_;
     TMailCatcher Catcher_;
     std::unique_ptr<TTrialWindow> TrialWindow_;
+    // What the "Mail server" dialog holds, for the run; Reset clears it.
+    TMailServerValues MailServer_;
 };
 
 } // namespace brelvanto

@@ -4,13 +4,14 @@ namespace brelvanto {
 
 namespace {
 
-std::optional<QString> NextAnswer(std::deque<std::optional<QString>>& Answers, int& Unanswered) {
+template <typename TAnswer>
+std::optional<TAnswer> NextAnswer(std::deque<std::optional<TAnswer>>& Answers, int& Unanswered) {
     if (Answers.empty()) {
         ++Unanswered;
         return std::nullopt;
     }
     const bool Given = Answers.front().has_value();
-    const QString Text = Answers.front().value_or(QString());
+    const TAnswer Text = Answers.front().value_or(TAnswer());
     Answers.pop_front();
     if (!Given) {
         return std::nullopt;
@@ -19,6 +20,16 @@ std::optional<QString> NextAnswer(std::deque<std::optional<QString>>& Answers, i
 }
 
 } // namespace
+
+bool TScriptedDialogs::EditMailServer(TMailServerValues& Values) {
+    MailServersAsked.append(Values);
+    const std::optional<TMailServerValues> Answer = NextAnswer(MailServerAnswers, Unanswered);
+    if (!Answer) {
+        return false;
+    }
+    Values = *Answer;
+    return true;
+}
 
 void TScriptedDialogs::ShowErrorMessage(const QString& Message) {
     ErrorMessages.append(Message);

@@ -27,6 +27,8 @@ public:
     std::deque<std::optional<QString>> InputBoxAnswers;
     std::deque<std::optional<QString>> SaveFileAnswers;
     std::deque<std::optional<QString>> OpenFileAnswers;
+    std::deque<std::optional<TMailServerValues>> MailServerAnswers;
+    QList<TMailServerValues> MailServersAsked;
 
     QStringList ErrorMessages;
     QList<TInputBoxAsked> InputBoxesAsked;
@@ -43,6 +45,7 @@ public:
     std::optional<QString> OpenFileName(const TOpenFileRequest& Request) override;
     void ShowApplicationError(const QString& Title, const QString& Text) override;
     void OpenUrl(const QUrl& Url) override;
+    bool EditMailServer(TMailServerValues& Values) override;
 };
 
 } // namespace brelvanto

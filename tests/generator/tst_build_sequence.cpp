@@ -6,6 +6,7 @@
 #include "SampleSettings.h"
 #include "ScratchFolder.h"
 #include "ScriptFile.h"
+#include "SmtpCredentials.h"
 #include "TextDiff.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,52 @@ TEST(BuildSequence, FailedSaveShowsTheSnippetAndPassesTheErrorOut) {
               (std::vector<std::string>{"ClearSnippetView", "ChooseScriptPath", "ShowSnippet"}));
     EXPECT_TRUE(SameLines(BuildFormSnippet(kChoice, "contact.php"), Host.Snippet));
     EXPECT_TRUE(std::filesystem::is_empty(Folder.Path()));
+}
+
+TBuildSettings WithMailServerLogin() {
+    TBuildSettings S = SingleAddressSettings("owner@example.com");
+    S.SenderAddress = "webform@site.example.com";
+    S.SmtpHost = "smtp.example.com";
+    S.SmtpLogin = "webform";
+    S.SmtpPassword = "app password 1";
+    return S;
+}
+
+TEST(BuildSequence, MailServerLoginWritesTheCredentialsBesideTheScriptAndSaysWhereTheyGo) {
+    TScratchFolder Folder;
+    TRecordingHost Host(Folder / "contact.php");
+    const TBuildSettings S = WithMailServerLogin();
+    RunBuild(S, Host);
+    EXPECT_EQ(Host.Calls, (std::vector<std::string>{"ClearSnippetView", "ChooseScriptPath",
+                                                    "ShowSnippet",
+                                                    "ShowResultTab"}));
+    const std::string Credentials = ReadBytes(Folder / "contact-smtp.php");
+    EXPECT_NE(Credentials.find("app password 1"), std::string::npos);
+    const std::string Script = ReadBytes(Folder / "contact.php");
+    EXPECT_EQ(Script.find("app password 1"), std::string::npos);
+    EXPECT_NE(Script.find(R"php("credentials" => "../contact-smtp.php")php"), std::string::npos);
+}
+
+TEST(BuildSequence, CredentialsNamedLikeTheScriptAreRefusedBeforeAnythingIsWritten) {
+    TScratchFolder Folder;
+    TRecordingHost Host(Folder / "contact.php");
+    TBuildSettings S = WithMailServerLogin();
+    S.SmtpCredentialsPath = "../private/contact.php";
+    RunBuild(S, Host);
+    EXPECT_EQ(Host.Calls,
+              (std::vector<std::string>{"ClearSnippetView", "ChooseScriptPath",
+                                        std::string("ShowError: ") + kCredentialsOverScriptMessage,
+                                        "ShowResultTab"}));
+    EXPECT_TRUE(std::filesystem::is_empty(Folder.Path()));
+}
+
+TEST(BuildSequence, CredentialsThatCannotBeWrittenLeaveNoScript) {
+    TScratchFolder Folder;
+    TRecordingHost Host(Folder / "contact.php");
+    TBuildSettings S = WithMailServerLogin();
+    std::filesystem::create_directory(Folder / "contact-smtp.php");
+    EXPECT_THROW(RunBuild(S, Host), TFileError);
+    EXPECT_FALSE(std::filesystem::exists(Folder / "contact.php"));
 }
 
 } // namespace

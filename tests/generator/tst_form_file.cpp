@@ -27,7 +27,26 @@ TBuildSettings EverySetting() {
     S.SenderAddress = "forms@example.com";
     S.CopyFile = "../private/messages \"1\".jsonl";
     S.AccessibleForm = true;
+    S.SmtpHost = "smtp.example.com";
+    S.SmtpPort = 465;
+    S.SmtpPlainText = true;
+    S.SmtpLogin = "forms@example.com";
+    S.SmtpCredentialsPath = "../private/smtp.php";
+    S.SmtpCaFile = "/etc/ssl/relay.pem";
+    S.SmtpPasswordFile = "~/.config/smtp-password";
     return S;
+}
+
+TEST(FormFile, NamesThePasswordFileAndNeverHoldsThePassword) {
+    TBuildSettings S = EverySetting();
+    S.SmtpPassword = "app-password-1";
+    const std::string Text = FormFileText(S, "f.json");
+    EXPECT_EQ(Text.find("app-password-1"), std::string::npos) << Text;
+    EXPECT_NE(Text.find(R"("smtp-password-file": "~/.config/smtp-password")"), std::string::npos)
+        << Text;
+    const TBuildSettings Read = ParseFormFile(Text, "f.json");
+    EXPECT_EQ(Read.SmtpPassword, "");
+    EXPECT_EQ(Read.SmtpPasswordFile, "~/.config/smtp-password");
 }
 
 TEST(FormFile, EverySettingComesBackAsItWas) {
@@ -61,7 +80,14 @@ TEST(FormFile, IsTheDocumentItsReadersExpect) {
   "site-address": "",
   "sender-address": "",
   "copy-file": "",
-  "accessible-form": false
+  "accessible-form": false,
+  "smtp-host": "",
+  "smtp-port": 587,
+  "smtp-plain-text": false,
+  "smtp-login": "",
+  "smtp-password-file": "",
+  "smtp-credentials-path": "",
+  "smtp-ca-file": ""
 }
 )json");
 }

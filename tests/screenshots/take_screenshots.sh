@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes PNG screenshots of the desktop program under a private Xvfb display with openbox as
 # window manager, each window with its title bar and frame: the main window
-# on its three tabs, the "Try the form" window with a caught mail, "Manage emails" with entries,
+# on its three tabs, the "Try the form" window with a caught mail, the "Mail server" dialog, "Manage emails" with entries,
 # an input box, the save dialog, an "Error" box and the application's error box for a save to a
 # path that cannot be written; then the main window and "Manage emails" once more under a dark
 # Fusion palette, as a desktop sets it through qt6ct's platform theme.
@@ -145,6 +145,26 @@ click "$MAIN" $MAIN_CheckBox5
 click "$MAIN" $MAIN_Edit4
 xdotool type --delay 5 -- "forms@example.com"
 shot "$MAIN" 10-main-protection
+# "Mail server...": switched on, a server, a login, and the password as dots.
+click "$MAIN" $MAIN_SpeedButton9
+SERVER=$(wait_window '^Mail server$')
+xdotool windowfocus --sync "$SERVER" 2>/dev/null || true
+xdotool key space Tab
+xdotool type --delay 5 -- "smtp.example.com"
+xdotool key Tab Tab Tab
+xdotool type --delay 5 -- "forms@example.com"
+xdotool key Tab
+xdotool type --delay 5 -- "app password"
+shot "$SERVER" 11-mail-server-dialog
+xdotool key Return
+wait_gone '^Mail server$'
+shot "$MAIN" 12-main-protection-mail-server
+# Off again, so that the failed save below is the script's own.
+click "$MAIN" $MAIN_SpeedButton9
+SERVER=$(wait_window '^Mail server$')
+xdotool windowfocus --sync "$SERVER" 2>/dev/null || true
+xdotool key space Return
+wait_gone '^Mail server$'
 click "$MAIN" $TAB_SETUP
 
 # The application's error box: a save into a folder that does not exist.

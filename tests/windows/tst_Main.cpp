@@ -3,6 +3,9 @@
 
 #include "WindowsFixture.h"
 
+#include "MailServer.h"
+#include "SmtpCredentials.h"
+
 #include "BuildSettings.h"
 #include "FormSnippet.h"
 #include "MailScript.h"
@@ -189,6 +192,7 @@ private slots:
         QCOMPARE(F->Dialogs.Unanswered, 0);
         QCOMPARE(F->Dialogs.InputBoxAnswers.size(), size_t(0));
         QCOMPARE(F->Dialogs.SaveFileAnswers.size(), size_t(0));
+        QCOMPARE(F->Dialogs.MailServerAnswers.size(), size_t(0));
         F.reset();
     }
 
@@ -518,6 +522,7 @@ private slots:
         Row("GroupBox9", "Form style");
         Row("CheckBox7", "Accessible, modern form");
         Row("Label14", "Labelled fields, fits phones, errors shown beside each field.");
+        Row("SpeedButton9", "Mail server...");
     }
     void captions() {
         QFETCH(QString, Name);
@@ -980,6 +985,147 @@ private slots:
         Click(Button("SpeedButton3"));
         QVERIFY(Site->text().isEmpty());
         QVERIFY(!Site->isEnabled());
+    }
+
+    // The Mail server dialog holds the choice and the values; the button says when it is on,
+    // off keeps the values for the run without using them, and Reset clears them.
+    void mailServerChoice() {
+        Tabs()->setCurrentIndex(2);
+        QToolButton* Server = Button("SpeedButton9");
+        QCOMPARE(Server->text(), QStringLiteral("Mail server..."));
+        QVERIFY(F->Form1().ReadBuildSettings().SmtpHost.empty());
+
+        TMailServerValues Given;
+        Given.On = true;
+        Given.Host = QStringLiteral("smtp.example.com");
+        Given.Port = 465;
+        Given.Login = QStringLiteral("forms@example.com");
+        Given.Password = QStringLiteral("app password");
+        Given.CredentialsPath = QStringLiteral("../private/smtp.php");
+        Given.CaFile = QStringLiteral("/etc/ssl/relay.pem");
+        F->Dialogs.MailServerAnswers.push_back(Given);
+        Click(Server);
+        QCOMPARE(F->Dialogs.MailServersAsked.size(), qsizetype(1));
+        QVERIFY(!F->Dialogs.MailServersAsked[0].On);
+        QCOMPARE(Server->text(), QStringLiteral("Mail server (on)..."));
+        QVERIFY(QFontMetrics(Server->font()).horizontalAdvance(Server->text()) < Server->width());
+        TBuildSettings Read = F->Form1().ReadBuildSettings();
+        QCOMPARE(Read.SmtpHost, std::string("smtp.example.com"));
+        QCOMPARE(Read.SmtpPort, 465);
+        QCOMPARE(Read.SmtpLogin, std::string("forms@example.com"));
+        QCOMPARE(Read.SmtpPassword, std::string("app password"));
+        QCOMPARE(Read.SmtpCredentialsPath, std::string("../private/smtp.php"));
+        QCOMPARE(Read.SmtpCaFile, std::string("/etc/ssl/relay.pem"));
+        QVERIFY(!Read.SmtpPlainText);
+
+        // Cancel changes nothing; the dialog opens with what the window holds.
+        F->Dialogs.MailServerAnswers.push_back(std::nullopt);
+        Click(Server);
+        QCOMPARE(F->Dialogs.MailServersAsked.last().Password, QStringLiteral("app password"));
+        QCOMPARE(Server->text(), QStringLiteral("Mail server (on)..."));
+
+        // Off: the values stay for the run, and the build does not use them.
+        TMailServerValues Off = Given;
+        Off.On = false;
+        F->Dialogs.MailServerAnswers.push_back(Off);
+        Click(Server);
+        QCOMPARE(Server->text(), QStringLiteral("Mail server..."));
+        QVERIFY(F->Form1().ReadBuildSettings().SmtpHost.empty());
+        QVERIFY(F->Form1().ReadBuildSettings().SmtpPassword.empty());
+
+        // Reset clears the choice and every value.
+        F->Dialogs.MailServerAnswers.push_back(Given);
+        Click(Server);
+        Click(Button("SpeedButton3"));
+        QCOMPARE(Server->text(), QStringLiteral("Mail server..."));
+        QVERIFY(F->Form1().ReadBuildSettings().SmtpHost.empty());
+        F->Dialogs.MailServerAnswers.push_back(std::nullopt);
+        Click(Server);
+        const TMailServerValues Cleared = F->Dialogs.MailServersAsked.last();
+        QVERIFY(!Cleared.On);
+        QVERIFY(Cleared.Host.isEmpty() && Cleared.Login.isEmpty() && Cleared.Password.isEmpty());
+        QVERIFY(Cleared.CredentialsPath.isEmpty() && Cleared.CaFile.isEmpty());
+        QCOMPARE(Cleared.Port, 587);
+    }
+
+    void mailServerRefused() {
+        TMailServerValues Given;
+        Given.On = true;
+        Given.Host = QStringLiteral("smtp://smtp.example.com");
+        F->Dialogs.MailServerAnswers.push_back(Given);
+        Edit("Edit4")->setText(QStringLiteral("forms@example.com"));
+        Tabs()->setCurrentIndex(2);
+        Click(Button("SpeedButton9"));
+        Build();
+        QCOMPARE(F->Dialogs.ErrorMessages,
+                 QStringList{QString::fromStdString(SmtpHostMessage("smtp://smtp.example.com"))});
+        QVERIFY(F->FilesInFolder().isEmpty());
+    }
+
+    // A build with a login writes the credentials file beside the script, keeps the password
+    // out of the script, and says what to upload where.
+    void buildWithMailServerLogin() {
+        TMailServerValues Given;
+        Given.On = true;
+        Given.Host = QStringLiteral("smtp.example.com");
+        Given.Login = QStringLiteral("forms@example.com");
+        Given.Password = QStringLiteral("pa55-w0rd");
+        F->Dialogs.MailServerAnswers.push_back(Given);
+        Edit("Edit4")->setText(QStringLiteral("forms@example.com"));
+        Tabs()->setCurrentIndex(2);
+        Click(Button("SpeedButton9"));
+        const QString Chosen = F->PathInFolder(QStringLiteral("contact.php"));
+        F->Dialogs.SaveFileAnswers.push_back(Chosen);
+        Build();
+        QVERIFY(F->Dialogs.ErrorMessages.isEmpty());
+        QVERIFY(!FileBytes(Chosen).contains("pa55-w0rd"));
+        QVERIFY(FileBytes(Chosen).contains("smtp_send($smtp"));
+        QVERIFY(FileBytes(F->PathInFolder(QStringLiteral("contact-smtp.php"))).contains("pa55-w0rd"));
+        const QString Advice = Control<QGroupBox>(W(), "GroupBox5")->toolTip();
+        QVERIFY2(Advice.contains(QStringLiteral("Upload \"contact-smtp.php\" to \"../contact-smtp.php\"")),
+                 qPrintable(Advice));
+        QVERIFY(!Advice.contains(QStringLiteral("pa55-w0rd")));
+        QCOMPARE(Tabs()->currentIndex(), 1);
+    }
+
+    // The dialog itself: the password as dots, every caption whole, the values through.
+    void mailServerDialog() {
+        TMailServerDialog Dialog;
+        QCOMPARE(Control<QLineEdit>(Dialog, "Edit8")->echoMode(), QLineEdit::Password);
+        for (QLabel* Label : Dialog.findChildren<QLabel*>()) {
+            QVERIFY2(QFontMetrics(Label->font()).horizontalAdvance(Label->text()) <= Label->width(),
+                     qPrintable(Label->objectName()));
+        }
+        for (const char* Name : {"CheckBox8", "CheckBox9"}) {
+            QCheckBox* Box = Control<QCheckBox>(Dialog, Name);
+            QVERIFY2(Box->sizeHint().width() <= Box->width(), Name);
+        }
+        for (QWidget* Child : Dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            QVERIFY2(Dialog.rect().contains(Child->geometry()), qPrintable(Child->objectName()));
+        }
+        TMailServerValues Given;
+        Given.On = true;
+        Given.Host = QStringLiteral("relay.example.net");
+        Given.Port = 2525;
+        Given.PlainText = true;
+        Given.Login = QStringLiteral("login");
+        Given.Password = QStringLiteral("secret");
+        Given.CredentialsPath = QStringLiteral("../smtp.php");
+        Given.CaFile = QStringLiteral("ca.pem");
+        Dialog.SetValues(Given);
+        const QString Shown = Control<QLineEdit>(Dialog, "Edit8")->displayText();
+        QCOMPARE(Shown.size(), qsizetype(6));
+        QVERIFY(!Shown.contains(QStringLiteral("s")));
+        QCOMPARE(Shown, QString(6, Shown.at(0)));
+        const TMailServerValues Got = Dialog.Values();
+        QVERIFY(Got.On);
+        QCOMPARE(Got.Host, Given.Host);
+        QCOMPARE(Got.Port, 2525);
+        QVERIFY(Got.PlainText);
+        QCOMPARE(Got.Login, Given.Login);
+        QCOMPARE(Got.Password, Given.Password);
+        QCOMPARE(Got.CredentialsPath, Given.CredentialsPath);
+        QCOMPARE(Got.CaFile, Given.CaFile);
     }
 
     void buildCancelled() {

@@ -288,6 +288,8 @@ function bounded(promise, timeoutMs, what) {
 // start that failed half-way.
 export async function openSite({
   companionArgs, scriptName, pageCharset, failingSendmail = false,
+  // Runs once the site is built, before it is served: to lay it out as an upload would.
+  beforeServing = async () => {},
 }) {
   const closers = [];
   const close = async () => {
@@ -301,6 +303,7 @@ export async function openSite({
   try {
     const site = await buildSite({ companionArgs, scriptName, pageCharset });
     closers.push(() => rm(site.root, { recursive: true, force: true }));
+    await beforeServing(site);
     const server = await startServer(site, { failingSendmail });
     closers.push(() => server.stop());
     const browser = await launchBrowser();

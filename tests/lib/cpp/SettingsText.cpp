@@ -11,7 +11,9 @@ std::string SettingsText(const TBuildSettings& Settings) {
     // error here, which is the reminder to show it below.
     const auto& [RecipientMode, SingleAddress, Recipients, RequireName, RequireEmail,
                  RequireSubject, RequireMessage, SubjectPrefix, BotTrap, MessagesPerHour,
-                 SameSiteOnly, SiteAddress, SenderAddress, CopyFile, AccessibleForm] = Settings;
+                 SameSiteOnly, SiteAddress, SenderAddress, CopyFile, AccessibleForm, SmtpHost,
+                 SmtpPort, SmtpPlainText, SmtpLogin, SmtpPassword, SmtpCredentialsPath,
+                 SmtpCaFile, SmtpPasswordFile] = Settings;
     std::ostringstream Text;
     Text << std::boolalpha << "RecipientMode "
          << (RecipientMode == TRecipientMode::rmSingleAddress ? "single" : "choice") << '\n'
@@ -30,7 +32,16 @@ std::string SettingsText(const TBuildSettings& Settings) {
          << "SiteAddress [" << SiteAddress << "]\n"
          << "SenderAddress [" << SenderAddress << "]\n"
          << "CopyFile [" << CopyFile << "]\n"
-         << "AccessibleForm " << AccessibleForm << '\n';
+         << "AccessibleForm " << AccessibleForm << '\n'
+         << "SmtpHost [" << SmtpHost << "]\n"
+         << "SmtpPort " << SmtpPort << '\n'
+         << "SmtpPlainText " << SmtpPlainText << '\n'
+         << "SmtpLogin [" << SmtpLogin << "]\n"
+         // The tests' own sample passwords; the program never shows one.
+         << "SmtpPassword [" << SmtpPassword << "]\n"
+         << "SmtpCredentialsPath [" << SmtpCredentialsPath << "]\n"
+         << "SmtpCaFile [" << SmtpCaFile << "]\n"
+         << "SmtpPasswordFile [" << SmtpPasswordFile << "]\n";
     return Text.str();
 }
 
