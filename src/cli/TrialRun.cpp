@@ -64,9 +64,8 @@ int RunTrial(const TCommandLine& Command) {
 
     TTrial Trial;
     QObject::connect(&Trial, &TTrial::Serving, &App, [&Trial](const QUrl& Page) {
-        std::cout << "Serving the form at " << Page.toString().toStdString()
-                  << " (trial folder " << Trial.Folder().toStdString() << "); Ctrl-C stops."
-                  << std::endl;
+        std::cout << "Serving the form at " << Page.toString().toStdString() << " (trial folder "
+                  << Trial.Folder().toStdString() << "); Ctrl-C stops." << std::endl;
     });
     QObject::connect(&Trial, &TTrial::Failed, &App, [&App](const QString& Message) {
         std::cerr << "brelvanto-build: " << Message.toStdString() << std::endl;

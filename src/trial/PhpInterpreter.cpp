@@ -25,8 +25,8 @@ TPhpInterpreter FindPhpInterpreter() {
     }
     QProcess Php;
     // -n: no php.ini, so that nothing an ini file loads can print before the number.
-    Php.start(Program, {QStringLiteral("-n"), QStringLiteral("-r"),
-                        QStringLiteral("echo PHP_VERSION_ID;")});
+    Php.start(Program,
+              {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("echo PHP_VERSION_ID;")});
     bool Read = false;
     int Id = 0;
     if (Php.waitForFinished(kVersionTimeoutMs) && Php.exitStatus() == QProcess::NormalExit &&

@@ -9,7 +9,6 @@
 #include "WholeFile.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -124,8 +123,8 @@ std::optional<QString> TTrial::Start(const TBuildSettings& Settings, const QStri
     }
 
     // QTemporaryDir makes the folder readable by this user only (0700).
-    auto Folder = std::make_unique<QTemporaryDir>(QDir::tempPath() +
-                                                  QLatin1String("/brelvanto-try-XXXXXX"));
+    auto Folder =
+        std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1String("/brelvanto-try-XXXXXX"));
     if (!Folder->isValid()) {
         return QStringLiteral("The trial folder could not be made in %1: %2")
             .arg(QDir::tempPath(), Folder->errorString());
@@ -175,13 +174,20 @@ std::optional<QString> TTrial::Start(const TBuildSettings& Settings, const QStri
     CatchCommand << ShellQuoted(SubFolder(*Folder, "mail"));
     const QString ErrorLog = Folder->filePath(QStringLiteral("php-errors.log"));
     const QStringList Arguments{
-        QStringLiteral("-d"), QStringLiteral("sendmail_path=") + CatchCommand.join(QLatin1Char(' ')),
-        QStringLiteral("-d"), QStringLiteral("error_log=") + ErrorLog,
-        QStringLiteral("-d"), QStringLiteral("log_errors=1"),
-        QStringLiteral("-d"), QStringLiteral("display_errors=0"),
-        QStringLiteral("-d"), QStringLiteral("sys_temp_dir=") + SubFolder(*Folder, "tmp"),
-        QStringLiteral("-S"), Address,
-        QStringLiteral("-t"), Site};
+        QStringLiteral("-d"),
+        QStringLiteral("sendmail_path=") + CatchCommand.join(QLatin1Char(' ')),
+        QStringLiteral("-d"),
+        QStringLiteral("error_log=") + ErrorLog,
+        QStringLiteral("-d"),
+        QStringLiteral("log_errors=1"),
+        QStringLiteral("-d"),
+        QStringLiteral("display_errors=0"),
+        QStringLiteral("-d"),
+        QStringLiteral("sys_temp_dir=") + SubFolder(*Folder, "tmp"),
+        QStringLiteral("-S"),
+        Address,
+        QStringLiteral("-t"),
+        Site};
 
     auto Server = std::make_unique<QProcess>();
     Server->setProcessChannelMode(QProcess::MergedChannels);
@@ -211,9 +217,7 @@ std::optional<QString> TTrial::Start(const TBuildSettings& Settings, const QStri
     KeptCopy_ = {KeptFile, 0, {}};
     Server_->start(Php.Program, Arguments);
 
-    QElapsedTimer Clock;
-    Clock.start();
-    ProbeDeadline_ = Clock.msecsSinceReference() + kAnswerTimeoutMs;
+    ProbeClock_.start();
     ProbeTimer_.start();
     PollTimer_.start();
     return std::nullopt;
@@ -230,9 +234,7 @@ void TTrial::ProbeServer() {
         emit Serving(PageUrl_);
         return;
     }
-    QElapsedTimer Clock;
-    Clock.start();
-    if (Clock.msecsSinceReference() > ProbeDeadline_) {
+    if (ProbeClock_.hasExpired(kAnswerTimeoutMs)) {
         Fail(QStringLiteral("PHP's server did not answer on %1 within %2 seconds, so it was "
                             "stopped.")
                  .arg(PageUrl_.authority())
@@ -294,9 +296,8 @@ void TTrial::Poll() {
         return;
     }
     const QDir Mail(SubFolder(*Folder_, "mail"));
-    const QStringList Names =
-        Mail.entryList({QLatin1String("*") + QLatin1String(kCaughtMailSuffix)}, QDir::Files,
-                       QDir::Name);
+    const QStringList Names = Mail.entryList(
+        {QLatin1String("*") + QLatin1String(kCaughtMailSuffix)}, QDir::Files, QDir::Name);
     for (const QString& Name : Names) {
         if (Name.startsWith(QLatin1Char('.')) || SeenMail_.contains(Name)) {
             continue;

@@ -3,6 +3,7 @@
 #include "BuildSettings.h"
 #include "CaughtMail.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QProcess>
 #include <QString>
@@ -90,7 +91,7 @@ private:
     std::unique_ptr<QTcpSocket> Probe_;
     QTimer ProbeTimer_;
     QTimer PollTimer_;
-    qint64 ProbeDeadline_ = 0;
+    QElapsedTimer ProbeClock_;
     QUrl PageUrl_;
     QByteArray ServerPartial_;
     QList<quint16> ProbePorts_;

@@ -123,7 +123,8 @@ TTrialWindow::TTrialWindow(TDialogs& Dialogs) : Dialogs_(Dialogs) {
     connect(&Trial_, &TTrial::Serving, this, &TTrialWindow::ShowServing);
     connect(&Trial_, &TTrial::Failed, this, &TTrialWindow::ShowFailure);
     connect(&Trial_, &TTrial::MailCaught, this, &TTrialWindow::AddMail);
-    connect(&Trial_, &TTrial::LogLine, this, [this](const QString& Line) { AppendLine(*Log_, Line); });
+    connect(&Trial_, &TTrial::LogLine, this,
+            [this](const QString& Line) { AppendLine(*Log_, Line); });
     connect(&Trial_, &TTrial::KeptRecord, this,
             [this](const QString& Line) { AppendLine(*Kept_, Line); });
 }
@@ -133,8 +134,7 @@ TTrialWindow::~TTrialWindow() {
 }
 
 std::optional<QString> TTrialWindow::Start(const TBuildSettings& Settings,
-                                           const QString& ScriptName,
-                                           const TMailCatcher& Catcher) {
+                                           const QString& ScriptName, const TMailCatcher& Catcher) {
     std::optional<QString> Problem = Trial_.Start(Settings, ScriptName, Catcher);
     if (Problem) {
         return Problem;
@@ -187,8 +187,8 @@ void TTrialWindow::AddMail(const TCaughtMail& Mail) {
         MailList_->setEnabled(true);
     }
     Mails_.push_back(Mail);
-    const QString Subject =
-        Mail.Subject.empty() ? QStringLiteral("(no subject)") : QString::fromStdString(Mail.Subject);
+    const QString Subject = Mail.Subject.empty() ? QStringLiteral("(no subject)")
+                                                 : QString::fromStdString(Mail.Subject);
     MailList_->addItem(QStringLiteral("%1  \u2014  to %2").arg(Subject, Shown(Mail.To)));
     MailList_->setCurrentRow(MailList_->count() - 1);
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """brelvanto-build --try as a process: it serves the form on 127.0.0.1, prints every caught
-mail decoded, and after Ctrl-C (SIGINT) no server remains and the trial folder is gone.
+mail decoded, and after Ctrl-C (SIGINT) no server remains and the trial folder is gone. Both
+programs' catch mode, which PHP runs as sendmail, as a process too.
 
-    tst_companion_try.py BRELVANTO_BUILD
+    tst_companion_try.py BRELVANTO_BUILD [BRELVANTO]
 """
 
 import os
@@ -17,6 +18,7 @@ import urllib.parse
 import urllib.request
 
 COMPANION = sys.argv.pop(1) if len(sys.argv) > 1 else "brelvanto-build"
+PROGRAMS = [COMPANION] + ([sys.argv.pop(1)] if len(sys.argv) > 1 else [])
 NAME = "Jürgen Großmann Иванов 山田太郎 🎉"
 SUBJECT = "Grüße, Привет, 東京から 🙂"
 MESSAGE = "Straße, Ёлка, 東京タワー, 🚀"
@@ -153,6 +155,35 @@ class TryTest(unittest.TestCase):
         self.assertEqual(result.returncode, 2)
         self.assertIn("--try or --snippet", result.stderr)
         self.assertEqual(self.trial_folders(), [])
+
+
+class CatchModeTest(unittest.TestCase):
+    """PROGRAM --catch-mail FOLDER, with the arguments PHP adds for sendmail after it."""
+
+    def test_each_program_stores_the_message_whole_and_exits_0(self):
+        message = "To: owner@example.com\r\nSubject: =?UTF-8?B?R3LDvMOfZQ==?=\r\n\r\nText\r\n"
+        for program in PROGRAMS:
+            with self.subTest(program=os.path.basename(program)), \
+                    tempfile.TemporaryDirectory() as folder:
+                # No display: the desktop program stores the mail before it opens any window.
+                env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+                result = subprocess.run([program, "--catch-mail", folder, "-t", "-i", "-f",
+                                         "forms@example.com"], input=message.encode(),
+                                        capture_output=True, timeout=10, env=env)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout, b"")
+                [name] = os.listdir(folder)
+                self.assertTrue(name.endswith(".eml"), name)
+                with open(os.path.join(folder, name), "rb") as stored:
+                    self.assertEqual(stored.read(), message.encode())
+
+    def test_a_folder_that_is_not_there_fails_with_the_reason(self):
+        with tempfile.TemporaryDirectory() as folder:
+            missing = os.path.join(folder, "missing")
+            result = subprocess.run([COMPANION, "--catch-mail", missing], input=b"mail",
+                                    capture_output=True, timeout=10)
+            self.assertEqual(result.returncode, 1)
+            self.assertIn(b"could not be stored", result.stderr)
 
 
 if __name__ == "__main__":

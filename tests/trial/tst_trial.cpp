@@ -29,7 +29,8 @@ namespace {
 // A name, subject and message in German, Russian, Japanese and with emoji, each long enough
 // that the script splits the encoded header into several words.
 const QString kVisitorName = QStringLiteral("Jürgen Großmann Иванов 山田太郎 🎉");
-const QString kSubject = QStringLiteral("Grüße aus Köln, Привет из Москвы, 東京から 🙂");
+const QString kSubject =
+    QStringLiteral("Grüße aus Köln, Привет из Москвы, 東京から 🙂");
 const QString kMessage = QStringLiteral("Straße, Ёлка, 東京タワー, 🚀\nZweite Zeile.");
 
 bool ProcessAlive(qint64 Pid) {
@@ -145,10 +146,10 @@ void TTrialTest::ReadCaughtMailDecodes_data() {
                   " <j@example.org>\r\n"
                   "Content-Type: text/plain; charset=UTF-8\r\n"
                   "Content-Transfer-Encoding: 8bit\r\n\r\n"
-                  "Stra\xc3\x9f" "e \xf0\x9f\x9a\x80\r\n"
+                  "Stra\xc3\x9f"
+                  "e \xf0\x9f\x9a\x80\r\n"
         << QStringLiteral("[Grüße] Grüße Привет 你好 🙂")
-        << QStringLiteral("Jürgen Ивановъ 山田 🎉 <j@example.org>")
-        << QStringLiteral("Straße 🚀\n");
+        << QStringLiteral("Jürgen Ивановъ 山田 🎉 <j@example.org>") << QStringLiteral("Straße 🚀\n");
     QTest::newRow("quoted-printable words and body")
         << Head + "Subject: =?UTF-8?Q?Gr=C3=BC=C3=9Fe_aus_K=C3=B6ln?=\r\n"
                   "Reply-To: \"Doe, Jane\" <jane@example.org>\r\n"
@@ -202,8 +203,8 @@ void TTrialTest::PhpProblems() {
     qputenv("PATH", Bin.toLocal8Bit());
     TTrial Trial;
     QSignalSpy Serving(&Trial, &TTrial::Serving);
-    const std::optional<QString> Problem = Trial.Start(Settings(), QStringLiteral("contact.php"),
-                                                       Companion());
+    const std::optional<QString> Problem =
+        Trial.Start(Settings(), QStringLiteral("contact.php"), Companion());
     QVERIFY(Problem);
     QVERIFY2(Problem->contains(Expected), qPrintable(*Problem));
     QVERIFY2(Problem->contains(QStringLiteral("php-cli")), qPrintable(*Problem));
@@ -218,11 +219,18 @@ void TTrialTest::KeptCopyStaysInTheTrialFolder_data() {
     QTest::addColumn<QString>("CopyFile");
     QTest::addColumn<QString>("ScriptPath"); // relative to the trial folder; empty: the same
     QTest::addColumn<QString>("File");
-    QTest::newRow("beside the script") << "messages.jsonl" << "" << "site/messages.jsonl";
-    QTest::newRow("above the web root") << "../private/m.jsonl" << "" << "private/m.jsonl";
-    QTest::newRow("out of the folder") << "../../../etc/m.jsonl" << "kept/m.jsonl"
+    QTest::newRow("beside the script") << "messages.jsonl"
+                                       << ""
+                                       << "site/messages.jsonl";
+    QTest::newRow("above the web root") << "../private/m.jsonl"
+                                        << ""
+                                        << "private/m.jsonl";
+    QTest::newRow("out of the folder") << "../../../etc/m.jsonl"
+                                       << "kept/m.jsonl"
                                        << "kept/m.jsonl";
-    QTest::newRow("absolute") << "/var/private/m.jsonl" << "kept/m.jsonl" << "kept/m.jsonl";
+    QTest::newRow("absolute") << "/var/private/m.jsonl"
+                              << "kept/m.jsonl"
+                              << "kept/m.jsonl";
 }
 
 void TTrialTest::KeptCopyStaysInTheTrialFolder() {
@@ -287,7 +295,8 @@ void TTrialTest::WholeTrialCatchesTheMailAndLeavesNothing() {
     QVERIFY(Kept.at(1).at(0).toString().contains(QStringLiteral("\"sent\":true")));
     bool LoggedPost = false;
     for (const QList<QVariant>& Line : Log) {
-        LoggedPost = LoggedPost || Line.at(0).toString().contains(QStringLiteral("POST /kontakt.php"));
+        LoggedPost =
+            LoggedPost || Line.at(0).toString().contains(QStringLiteral("POST /kontakt.php"));
     }
     QVERIFY(LoggedPost);
     QCOMPARE(Failed.count(), 0);
@@ -318,8 +327,8 @@ void TTrialTest::FailedSendIsLogged() {
     QVERIFY(Reply->readAll().contains("could not be sent"));
     const auto Logged = [&Log] {
         for (const QList<QVariant>& Line : Log) {
-            if (Line.at(0).toString().contains(
-                    QStringLiteral("Contact form: the mail to owner@example.com could not be sent"))) {
+            if (Line.at(0).toString().contains(QStringLiteral(
+                    "Contact form: the mail to owner@example.com could not be sent"))) {
                 return true;
             }
         }
@@ -332,7 +341,8 @@ void TTrialTest::ServerThatNeverAnswersIsStopped() {
     const QString Bin = Temp_->filePath(QStringLiteral("bin"));
     QVERIFY(QDir().mkdir(Bin));
     // Tells a good version, then, as the server, never listens.
-    WriteFakePhp(Bin, "case \"$*\" in *PHP_VERSION_ID*) echo 80200; exit 0;; esac\nexec sleep 60\n");
+    WriteFakePhp(Bin,
+                 "case \"$*\" in *PHP_VERSION_ID*) echo 80200; exit 0;; esac\nexec sleep 60\n");
     qputenv("PATH", Bin.toLocal8Bit() + ":/usr/bin:/bin");
     TTrial Trial;
     QSignalSpy Serving(&Trial, &TTrial::Serving);

@@ -26,7 +26,8 @@ namespace {
 
 // German, Russian, Japanese and emoji in every field the visitor fills, and in the prefix.
 const QString kName = QStringLiteral("Jürgen Größe Иван Петров 山田太郎 🎉");
-const QString kSubject = QStringLiteral("Grüße aus Köln – Привет из Москвы – 東京から 🙂");
+const QString kSubject =
+    QStringLiteral("Grüße aus Köln – Привет из Москвы – 東京から 🙂");
 const QString kMessage = QStringLiteral("Straße und Öl\nЁлка и щи\n東京タワー\n🚀🌍");
 const QString kPrefix = QStringLiteral("[Anfrage Запрос 問合せ 📮]");
 
@@ -144,8 +145,7 @@ void TTrialWindowTest::TryItServesTheFormAndShowsTheMailDecoded() {
     auto* Subject = Control<QLineEdit>(*Window, "MailSubject");
     QTRY_VERIFY_WITH_TIMEOUT(!Subject->text().isEmpty(), 5000);
     QCOMPARE(Subject->text(), kPrefix + QLatin1Char(' ') + kSubject);
-    QCOMPARE(Control<QLineEdit>(*Window, "MailFrom")->text(),
-             QStringLiteral("forms@example.com"));
+    QCOMPARE(Control<QLineEdit>(*Window, "MailFrom")->text(), QStringLiteral("forms@example.com"));
     QCOMPARE(Control<QLineEdit>(*Window, "MailTo")->text(), QStringLiteral("you@example.com"));
     QCOMPARE(Control<QLineEdit>(*Window, "MailReplyTo")->text(),
              kName + QStringLiteral(" <visitor@example.org>"));
