@@ -481,18 +481,19 @@ $subject1=posted_text('subject');
 $message=posted_text('message');
 $name=str_replace(array("\r", "\n"), "", $name); $email=trim(str_replace(array("\r", "\n"), "", $email)); $subject1=str_replace(array("\r", "\n"), "", $subject1); $message=preg_replace('/\r\n?|\n/', "\r\n", $message);
 // No honest visitor comes near these caps; beyond them mail servers refuse the headers,
-// or one post floods the owner's mailbox.
+// or one post floods the owner's mailbox. A text of no more bytes than the cap has no
+// more characters either, so strlen() spares the count for every usual field.
 $too_long=array();
-if (characters($name) > 200) {
+if (strlen($name) > 200 && characters($name) > 200) {
     $too_long[] = "Name is longer than 200 characters";
 }
-if (characters($email) > 254) {
+if (strlen($email) > 254 && characters($email) > 254) {
     $too_long[] = "Email address is longer than 254 characters";
 }
-if (characters($subject1) > 300) {
+if (strlen($subject1) > 300 && characters($subject1) > 300) {
     $too_long[] = "Subject is longer than 300 characters";
 }
-if (characters($message) > 50000) {
+if (strlen($message) > 50000 && characters($message) > 50000) {
     $too_long[] = "Message is longer than 50000 characters";
 }
 // Send when every required field is filled and nothing is too long; else the error page
@@ -527,9 +528,10 @@ Time: $ts";
 
 // UTF-8 text. Reply-To, not From, names the visitor: a From with the visitor's own
 // domain fails DMARC. The body goes as it is (8bit) when every line fits the 998 octets
-// mail allows, else quoted-printable.
+// mail allows, else quoted-printable. The test is anchored at the start of each line, so
+// it costs one pass over the body, not one for each of its bytes.
 $headers = reply_to($name, $email) . "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: ";
-if (preg_match('/[^\r\n]{999}/', $body) === 1) {
+if (preg_match('/^[^\r\n]{999}/m', $body) === 1) {
     $headers .= "quoted-printable";
     $body = quoted_printable_encode($body);
 } else {
