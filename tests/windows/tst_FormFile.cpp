@@ -110,6 +110,34 @@ private slots:
         F.reset();
     }
 
+    // A form with a mail server keeps the password's file, never the password: opened again,
+    // the password is that file's first line (a relative name counts from the form's
+    // folder), and saved again the form names the same file.
+    void mailServerPasswordStaysInItsOwnFile() {
+        QFile Password(Kept.filePath(QStringLiteral("smtp-password")));
+        QVERIFY(Password.open(QIODevice::WriteOnly));
+        Password.write("from-its-own-file\n");
+        Password.close();
+        TBuildSettings Form;
+        Form.SingleAddress = "owner@example.com";
+        Form.SenderAddress = "forms@example.com";
+        Form.SmtpHost = "smtp.example.com";
+        Form.SmtpLogin = "forms@example.com";
+        Form.SmtpPasswordFile = "smtp-password";
+        WriteFormFile(FormPath().toStdString(), Form);
+        OpenForm(FormPath());
+        QVERIFY(F->Dialogs.ErrorMessages.isEmpty());
+        const TBuildSettings Read = F->Form1().ReadBuildSettings();
+        QCOMPARE(Read.SmtpHost, std::string("smtp.example.com"));
+        QCOMPARE(Read.SmtpPassword, std::string("from-its-own-file"));
+        QCOMPARE(Button("SpeedButton9")->text(), QStringLiteral("Mail server (on)..."));
+        const QString Again = Kept.filePath(QStringLiteral("again.json"));
+        SaveForm(Again);
+        const QByteArray Saved = FileBytes(Again);
+        QVERIFY(!Saved.contains("from-its-own-file"));
+        QVERIFY(Saved.contains("\"smtp-password-file\": \"smtp-password\""));
+    }
+
     // Both buttons sit left of "Select all and copy", inside the snippet's frame, over none of
     // the tab's controls, and like every button of the window never take the focus.
     void buttonsFitBesideTheCopyButton() {
