@@ -113,7 +113,9 @@ void AppendSmtpClient(TTextLines& L) {
     L.push_back("function smtp_exchange($smtp, $password, $to, $subject, $body, $headers, &$socket) {");
     L.push_back("    // Bounded well inside the 30 seconds PHP gives a script, so that no visitor waits longer.");
     L.push_back("    $deadline = microtime(true) + 24;");
-    L.push_back(R"php(    foreach (array("stream_socket_client", "stream_socket_enable_crypto", "stream_context_create", "stream_set_timeout") as $needed) {)php");
+    L.push_back("    // Hardened hosts disable some stream functions; without one, the send fails here, logged,");
+    L.push_back("    // rather than with a fatal error half-way.");
+    L.push_back(R"php(    foreach (array("stream_socket_client", "stream_socket_enable_crypto", "stream_context_create", "stream_set_timeout", "stream_select", "stream_get_meta_data") as $needed) {)php");
     L.push_back("        if (!function_exists($needed)) {");
     L.push_back(R"php(            return "connect: this PHP does not allow $needed";)php");
     L.push_back("        }");

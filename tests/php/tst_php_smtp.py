@@ -332,7 +332,10 @@ class MissingParts(SmtpCase):
                      "login: the credentials file"),
                     ("stream_socket_client disabled", True, None,
                      ("disable_functions=stream_socket_client",),
-                     "connect: this PHP does not allow stream_socket_client")):
+                     "connect: this PHP does not allow stream_socket_client"),
+                    ("stream_select disabled", True, None,
+                     ("disable_functions=stream_select",),
+                     "connect: this PHP does not allow stream_select")):
                 with self.subTest(name):
                     site = self.site("--smtp", "localhost:%d" % server.port,
                                      "--smtp-ca", self.certificates.ca, move_credentials=move)
@@ -343,6 +346,17 @@ class MissingParts(SmtpCase):
                             f.write(credentials)
                     self.assertFailed(site, site.post(ini=ini), stage)
             self.assertEqual(server.messages, [])
+
+
+    def test_without_random_bytes_the_mail_still_goes(self):
+        with ScriptedServer(self.certificates) as server:
+            site = self.site("--smtp", "localhost:%d" % server.port,
+                             "--smtp-ca", self.certificates.ca)
+            page = site.post(ini=("disable_functions=random_bytes",))
+        self.assertEqual(page.log, "")
+        self.assertEqual(page.title(), "Email Sent")
+        self.assertEqual(len(server.messages), 1)
+        self.assertRegex(server.messages[0], rb"\r\nMessage-ID: <[0-9a-f]{32}@site\.example\.com>\r\n")
 
 
 class LocalRelay(SmtpCase):

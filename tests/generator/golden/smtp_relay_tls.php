@@ -217,7 +217,9 @@ function smtp_tls($socket, $deadline) {
 function smtp_exchange($smtp, $password, $to, $subject, $body, $headers, &$socket) {
     // Bounded well inside the 30 seconds PHP gives a script, so that no visitor waits longer.
     $deadline = microtime(true) + 24;
-    foreach (array("stream_socket_client", "stream_socket_enable_crypto", "stream_context_create", "stream_set_timeout") as $needed) {
+    // Hardened hosts disable some stream functions; without one, the send fails here, logged,
+    // rather than with a fatal error half-way.
+    foreach (array("stream_socket_client", "stream_socket_enable_crypto", "stream_context_create", "stream_set_timeout", "stream_select", "stream_get_meta_data") as $needed) {
         if (!function_exists($needed)) {
             return "connect: this PHP does not allow $needed";
         }
