@@ -131,8 +131,14 @@ std::optional<QString> TTrial::Start(const TBuildSettings& Settings, const QStri
     if (Php.Program.isEmpty()) {
         return Php.Problem;
     }
-    if (const std::optional<std::string> Refusal = CheckBuildSettings(Settings)) {
-        return QString::fromStdString(*Refusal);
+    {
+        TBuildSettings Checked = Settings;
+        if (!CredentialsFile.isEmpty() && HasSmtpCredentials(Settings)) {
+            Checked.SmtpPassword = kStandInPassword;
+        }
+        if (const std::optional<std::string> Refusal = CheckBuildSettings(Checked)) {
+            return QString::fromStdString(*Refusal);
+        }
     }
 
     // QTemporaryDir makes the folder readable by this user only (0700).
