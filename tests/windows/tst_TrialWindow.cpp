@@ -237,10 +237,11 @@ void TTrialWindowTest::ThroughAMailServerTheScriptsLogLineAndNoPassword() {
     Server.Port = Closed;
     Server.Login = QStringLiteral("webform");
     Server.Password = Password;
+    Server.On = true;
     F->Dialogs.MailServerAnswers.push_back(Server);
     Control<QLineEdit>(F->Form1(), "Edit4")->setText(QStringLiteral("forms@example.com"));
-    Click(Control<QCheckBox>(F->Form1(), "CheckBox8"));
-    QVERIFY(Control<QCheckBox>(F->Form1(), "CheckBox8")->isChecked());
+    Click(Control<QToolButton>(F->Form1(), "SpeedButton9"));
+    QVERIFY(F->Form1().ReadBuildSettings().SmtpHost == "127.0.0.1");
     TTrialWindow* Window = StartTrial();
     QVERIFY2(Window != nullptr, qPrintable(F->Dialogs.ErrorMessages.join(QLatin1Char('\n'))));
     const QString Folder = Window->Trial().Folder();
