@@ -75,6 +75,11 @@ int RunTrial(const TCommandLine& Command) {
     QObject::connect(&Trial, &TTrial::LogLine, &App, [](const QString& Line) {
         std::cout << "Log: " << Line.toStdString() << std::endl;
     });
+    QObject::connect(&Trial, &TTrial::DeliveryReported, &App,
+                     [](bool Sent, const QString& Outcome) {
+                         std::cout << (Sent ? "Mail server: " : "Mail server: not sent: ")
+                                   << Outcome.toStdString() << std::endl;
+                     });
     QObject::connect(&Trial, &TTrial::KeptRecord, &App, [](const QString& Line) {
         std::cout << "Kept: " << Line.toStdString() << std::endl;
     });

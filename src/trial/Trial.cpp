@@ -5,6 +5,7 @@
 #include "FileError.h"
 #include "MailCatcher.h"
 #include "PhpInterpreter.h"
+#include "SmtpCredentials.h"
 #include "TextLines.h"
 #include "WholeFile.h"
 
@@ -47,6 +48,20 @@ private:
     std::string Snippet_;
 };
 
+// Run by PHP after the script, in its scope, when mail goes through a mail server: the script
+// logs a failed send with the stage and the server's reply, but nothing when the mail went.
+// A post the bot trap caught is not a send.
+const char* const kAfterPost = R"php(<?php
+// Written by Brelvanto's trial: says in PHP's log that this post's mail went out.
+if (isset($smtp, $sent) && $sent === true && !(isset($trapped) && $trapped)) {
+    error_log("Sent through " . $smtp["host"] . ":" . $smtp["port"]);
+}
+)php";
+const QString kSentMark = QStringLiteral("] Sent through ");
+const QString kNotSentMark = QStringLiteral("could not be sent");
+// Only ever in the trial's own credentials file, and replaced there by the owner's copy.
+const char* const kStandInPassword = "stand-in, replaced by the built credentials file";
+
 // The snippet in a plain page, as a site owner pastes it into one.
 std::string TrialPage(const std::string& Snippet) {
     return "<!DOCTYPE html>\n"
@@ -83,20 +98,18 @@ QString SubFolder(const QTemporaryDir& Folder, const char* Name) {
 
 } // namespace
 
-TKeptCopyPlace PlaceKeptCopy(const QString& TrialFolder, const std::string& CopyFile) {
+TTrialPlace PlaceInTrialFolder(const QString& TrialFolder, const std::string& Path,
+                               const QString& Fallback) {
     const QString Root = QDir::cleanPath(TrialFolder);
-    const QString Given = QString::fromStdString(CopyFile);
+    const QString Given = QString::fromStdString(Path);
     if (QDir::isRelativePath(Given)) {
         const QString Resolved = QDir::cleanPath(Root + QLatin1String("/site/") + Given);
         if (Resolved.startsWith(Root + QLatin1Char('/'))) {
-            return {CopyFile, Resolved};
+            return {Path, Resolved};
         }
     }
-    QString Name = QFileInfo(Given).fileName();
-    if (Name.isEmpty()) {
-        Name = QStringLiteral("messages.jsonl");
-    }
-    const QString File = Root + QLatin1String("/kept/") + Name;
+    const QString Folder = Fallback.isEmpty() ? Root : Root + QLatin1Char('/') + Fallback;
+    const QString File = Folder + QLatin1Char('/') + QFileInfo(Given).fileName();
     return {File.toStdString(), File};
 }
 
@@ -112,14 +125,20 @@ TTrial::~TTrial() {
 }
 
 std::optional<QString> TTrial::Start(const TBuildSettings& Settings, const QString& ScriptName,
-                                     const TMailCatcher& Catcher) {
+                                     const TMailCatcher& Catcher, const QString& CredentialsFile) {
     Stop();
     const TPhpInterpreter Php = FindPhpInterpreter();
     if (Php.Program.isEmpty()) {
         return Php.Problem;
     }
-    if (const std::optional<std::string> Refusal = CheckBuildSettings(Settings)) {
-        return QString::fromStdString(*Refusal);
+    {
+        TBuildSettings Checked = Settings;
+        if (!CredentialsFile.isEmpty() && HasSmtpCredentials(Settings)) {
+            Checked.SmtpPassword = kStandInPassword;
+        }
+        if (const std::optional<std::string> Refusal = CheckBuildSettings(Checked)) {
+            return QString::fromStdString(*Refusal);
+        }
     }
 
     // QTemporaryDir makes the folder readable by this user only (0700).
@@ -136,27 +155,61 @@ std::optional<QString> TTrial::Start(const TBuildSettings& Settings, const QStri
         }
     }
 
+    const QString Site = SubFolder(*Folder, "site");
+    const QString Name = QFileInfo(ScriptName).fileName();
+    const std::string ScriptPath = (Site + QLatin1Char('/') + Name).toStdString();
     TBuildSettings Trial = Settings;
-    // The trial sends nothing: a script that would send through a mail server is tried with
-    // mail(), whose mail is caught, and its login and password stay out of the trial folder.
-    ClearMailServer(Trial);
     QString KeptFile;
     if (!Settings.CopyFile.empty()) {
-        const TKeptCopyPlace Place = PlaceKeptCopy(Folder->path(), Settings.CopyFile);
+        const TTrialPlace Place =
+            PlaceInTrialFolder(Folder->path(), Settings.CopyFile, QStringLiteral("kept"));
         Trial.CopyFile = Place.ScriptPath;
         KeptFile = Place.File;
         QDir().mkpath(QFileInfo(KeptFile).absolutePath());
     }
-    const QString Site = SubFolder(*Folder, "site");
-    const QString Name = QFileInfo(ScriptName).fileName();
-    TTrialBuildHost Host((Site + QLatin1Char('/') + Name).toStdString());
+    std::optional<TTrialPlace> Credentials;
+    if (HasSmtpCredentials(Settings)) {
+        Credentials = PlaceInTrialFolder(
+            Folder->path(), SmtpCredentialsServerPath(Settings, Name.toStdString()), {});
+        Trial.SmtpCredentialsPath = Credentials->ScriptPath;
+        if (!CredentialsFile.isEmpty()) {
+            Trial.SmtpPassword = kStandInPassword;
+        }
+        QDir().mkpath(QFileInfo(Credentials->File).absolutePath());
+    }
+    TTrialBuildHost Host(ScriptPath);
     try {
         RunBuild(Trial, Host);
         if (Host.Refusal) {
             return QString::fromStdString(*Host.Refusal);
         }
+        if (Credentials) {
+            // The build writes the file beside the script; on the server it lies where the
+            // script looks for it.
+            const QString Written = QString::fromStdString(
+                SmtpCredentialsLocalPath(ScriptPath, Credentials->ScriptPath));
+            if (Written != Credentials->File && !QFile::rename(Written, Credentials->File)) {
+                return QStringLiteral("The credentials file could not be put in place in the "
+                                      "trial folder %1.")
+                    .arg(Folder->path());
+            }
+            if (!CredentialsFile.isEmpty()) {
+                QFile::remove(Credentials->File);
+                if (!QFile::copy(CredentialsFile, Credentials->File) ||
+                    !QFile::setPermissions(Credentials->File,
+                                           QFile::ReadOwner | QFile::WriteOwner)) {
+                    return QStringLiteral("The credentials file %1 that the build wrote could "
+                                          "not be read; build again.")
+                        .arg(CredentialsFile);
+                }
+            }
+        }
         WriteWholeFile((Site + QLatin1Char('/') + kPageName).toStdString(),
                        TrialPage(Host.Snippet()));
+        if (!Settings.SmtpHost.empty()) {
+            WriteWholeFile(Folder->filePath(QStringLiteral("after-post.php")).toStdString(),
+                           kAfterPost);
+        }
     } catch (const TFileError& Error) {
         return QString::fromStdString(Error.what());
     }
@@ -173,21 +226,25 @@ std::optional<QString> TTrial::Start(const TBuildSettings& Settings, const QStri
     }
     CatchCommand << ShellQuoted(SubFolder(*Folder, "mail"));
     const QString ErrorLog = Folder->filePath(QStringLiteral("php-errors.log"));
-    const QStringList Arguments{
-        QStringLiteral("-d"),
-        QStringLiteral("sendmail_path=") + CatchCommand.join(QLatin1Char(' ')),
-        QStringLiteral("-d"),
-        QStringLiteral("error_log=") + ErrorLog,
-        QStringLiteral("-d"),
-        QStringLiteral("log_errors=1"),
-        QStringLiteral("-d"),
-        QStringLiteral("display_errors=0"),
-        QStringLiteral("-d"),
-        QStringLiteral("sys_temp_dir=") + SubFolder(*Folder, "tmp"),
-        QStringLiteral("-S"),
-        Address,
-        QStringLiteral("-t"),
-        Site};
+    QStringList Arguments{QStringLiteral("-d"),
+                          QStringLiteral("sendmail_path=") + CatchCommand.join(QLatin1Char(' ')),
+                          QStringLiteral("-d"),
+                          QStringLiteral("error_log=") + ErrorLog,
+                          QStringLiteral("-d"),
+                          QStringLiteral("log_errors=1"),
+                          QStringLiteral("-d"),
+                          QStringLiteral("display_errors=0"),
+                          QStringLiteral("-d"),
+                          QStringLiteral("sys_temp_dir=") + SubFolder(*Folder, "tmp"),
+                          QStringLiteral("-S"),
+                          Address,
+                          QStringLiteral("-t"),
+                          Site};
+    if (!Settings.SmtpHost.empty()) {
+        Arguments.prepend(QStringLiteral("auto_append_file=") +
+                          Folder->filePath(QStringLiteral("after-post.php")));
+        Arguments.prepend(QStringLiteral("-d"));
+    }
 
     auto Server = std::make_unique<QProcess>();
     Server->setProcessChannelMode(QProcess::MergedChannels);
@@ -313,7 +370,7 @@ void TTrial::Poll() {
             return; // a receiver stopped the trial
         }
     }
-    ReadNewLines(ErrorLog_, &TTrial::LogLine);
+    ReadNewLines(ErrorLog_, &TTrial::ReadErrorLogLine);
     ReadNewLines(KeptCopy_, &TTrial::KeptRecord);
 }
 
@@ -334,6 +391,18 @@ void TTrial::ReadNewLines(TTail& Tail, void (TTrial::*Signal)(const QString&)) {
         const QString Line = QString::fromUtf8(Tail.Partial.left(End));
         Tail.Partial.remove(0, End + 1);
         emit(this->*Signal)(Line);
+    }
+}
+
+void TTrial::ReadErrorLogLine(const QString& Line) {
+    emit LogLine(Line);
+    if (Line.contains(kSentMark)) {
+        emit DeliveryReported(true, QStringLiteral("Sent"));
+    } else if (Line.contains(kNotSentMark)) {
+        // Without PHP's time stamp: "[25-Dec-2026 10:00:00 UTC] Contact form: ..."
+        const qsizetype End =
+            Line.startsWith(QLatin1Char('[')) ? Line.indexOf(QLatin1String("] ")) : -1;
+        emit DeliveryReported(false, End < 0 ? Line : Line.mid(End + 2));
     }
 }
 

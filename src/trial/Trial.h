@@ -36,6 +36,11 @@ struct TMailCatcher {
 //   tmp/           PHP's temporary folder, which holds the hourly counts
 //   php-errors.log PHP's error log: the script's own log lines
 //   kept/          the kept copy, when the settings name one outside the trial folder
+//   after-post.php run by PHP after the script when mail goes through a mail server: it
+//                  logs "Sent" when the mail went out (the script logs a failure itself)
+// Mail through a mail server really goes there, so the owner learns whether the login, the
+// port and the certificate work; its credentials file lies where the script looks for it,
+// inside the trial folder, and nowhere else.
 class TTrial : public QObject {
     Q_OBJECT
 public:
@@ -48,9 +53,12 @@ public:
     // Builds the form into a new trial folder and starts the server. Gives the message when
     // it cannot start (no usable PHP, settings the build refuses, a folder or file that
     // cannot be written); then nothing is left behind. Otherwise Serving or Failed follows.
-    // A trial already running is stopped first.
+    // A trial already running is stopped first. CredentialsFile, when given, is the mail
+    // server's credentials file that the owner's own build wrote: it is copied into place, so
+    // that the settings need not hold the password any longer than that build.
     std::optional<QString> Start(const TBuildSettings& Settings, const QString& ScriptName,
-                                 const TMailCatcher& Catcher);
+                                 const TMailCatcher& Catcher,
+                                 const QString& CredentialsFile = QString());
     // Stops the server and removes the trial folder. Safe to call at any time.
     void Stop();
 
@@ -70,6 +78,9 @@ signals:
     void LogLine(const QString& Line);
     // A line the script appended to the kept copy.
     void KeptRecord(const QString& Line);
+    // What became of a mail sent through a mail server: "Sent", or the script's own log line
+    // naming the stage and the server's reply.
+    void DeliveryReported(bool Sent, const QString& Outcome);
 
 private:
     struct TTail {
@@ -85,6 +96,7 @@ private:
     bool IsProbeLine(const QString& Line) const;
     void Fail(const QString& Message);
     void ReadNewLines(TTail& Tail, void (TTrial::*Signal)(const QString&));
+    void ReadErrorLogLine(const QString& Line);
 
     std::unique_ptr<QTemporaryDir> Folder_;
     std::unique_ptr<QProcess> Server_;
@@ -100,13 +112,15 @@ private:
     TTail KeptCopy_;
 };
 
-// A copy file path inside the trial folder for a script in site/: a relative path that stays
-// inside is kept as it is (its folder is made), anything else goes to kept/ by its name.
-// Gives the path for the script and the file to read the records from.
-struct TKeptCopyPlace {
+// Where a file the script names (the kept copy, the mail server's credentials) lies in the
+// trial folder, for a script in site/: a relative path that stays inside the folder is kept
+// as it is; anything else goes into Fallback (a folder of the trial's, or "" for the trial
+// folder itself) under its own file name. Gives the path for the script and the file itself.
+struct TTrialPlace {
     std::string ScriptPath;
     QString File;
 };
-TKeptCopyPlace PlaceKeptCopy(const QString& TrialFolder, const std::string& CopyFile);
+TTrialPlace PlaceInTrialFolder(const QString& TrialFolder, const std::string& Path,
+                               const QString& Fallback);
 
 } // namespace brelvanto

@@ -4,10 +4,12 @@
 #include "BuddyClick.h"
 #include "BuildSequence.h"
 #include "FormFile.h"
+#include "FormSnippet.h"
 #include "MailCatcher.h"
 #include "MultiEmails.h"
 #include "SavedNote.h"
 #include "SingleLine.h"
+#include "SmtpCredentials.h"
 #include "TrialWindow.h"
 #include "UploadAdvice.h"
 #include "WindowLook.h"
@@ -227,10 +229,15 @@ void TForm1::SpeedButton2Click() {
     // Reached only when the script was written (a file error ends the handler above) and a
     // path was chosen.
     if (ChosenPath_ && !CheckBuildSettings(Settings)) {
-        Built_ = TBuilt{Settings, *ChosenPath_};
-        // The trial sends nothing through a mail server, and the password is kept no longer
-        // than the build.
-        ClearMailServer(Built_->Settings);
+        Built_ = TBuilt{Settings, *ChosenPath_, {}};
+        // The password is kept no longer than the build: a trial that sends through the mail
+        // server takes the credentials file this build wrote.
+        Built_->Settings.SmtpPassword.clear();
+        if (HasSmtpCredentials(Settings)) {
+            Built_->CredentialsFile = QString::fromStdString(SmtpCredentialsLocalPath(
+                *ChosenPath_,
+                SmtpCredentialsServerPath(Settings, ScriptFileName(*ChosenPath_))));
+        }
         Ui_->SpeedButton6->setEnabled(true);
         ShowSavedNote(DescribeSavedBuild(Settings, QString::fromStdString(*ChosenPath_)),
                       DescribeUpload(Settings, *ChosenPath_));
@@ -279,7 +286,8 @@ void TForm1::SpeedButton6Click() {
         TrialWindow_ = std::make_unique<TTrialWindow>(Dialogs_);
     }
     if (const std::optional<QString> Problem = TrialWindow_->Start(
-            Built_->Settings, QString::fromStdString(Built_->ScriptPath), Catcher_)) {
+            Built_->Settings, QString::fromStdString(Built_->ScriptPath), Catcher_,
+            Built_->CredentialsFile)) {
         Dialogs_.ShowErrorMessage(*Problem);
         return;
     }

@@ -90,8 +90,9 @@ private:
 
     // The last build that wrote its script, which "Try it" serves.
     struct TBuilt {
-        TBuildSettings Settings;
+        TBuildSettings Settings; // without the mail server's password
         std::string ScriptPath;
+        QString CredentialsFile; // the one the build wrote, when it wrote one
     };
     std::optional<TBuilt> Built_;
     std::optional<std::string> ChosenPath_;

@@ -73,6 +73,12 @@ TTrialWindow::TTrialWindow(TDialogs& Dialogs) : Dialogs_(Dialogs) {
     Status_->setWordWrap(true);
     Status_->setText(QStringLiteral("Starting PHP's server on this computer..."));
     Layout->addWidget(Status_);
+    // Through a mail server: what became of the last mail, "Sent" or the script's log line.
+    Delivery_ = Named(new QLabel, "DeliveryOutcome");
+    Delivery_->setWordWrap(true);
+    Delivery_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Delivery_->hide();
+    Layout->addWidget(Delivery_);
 
     auto* Splitter = new QSplitter(Qt::Vertical);
     MailList_ = Named(new QListWidget, "MailList");
@@ -125,6 +131,12 @@ TTrialWindow::TTrialWindow(TDialogs& Dialogs) : Dialogs_(Dialogs) {
     connect(&Trial_, &TTrial::MailCaught, this, &TTrialWindow::AddMail);
     connect(&Trial_, &TTrial::LogLine, this,
             [this](const QString& Line) { AppendLine(*Log_, Line); });
+    connect(&Trial_, &TTrial::DeliveryReported, this, [this](bool Sent, const QString& Outcome) {
+        Delivery_->setText(
+            (Sent ? QStringLiteral("Mail server: ") : QStringLiteral("Mail server: not sent. ")) +
+            Outcome);
+        Delivery_->show();
+    });
     connect(&Trial_, &TTrial::KeptRecord, this,
             [this](const QString& Line) { AppendLine(*Kept_, Line); });
 }
@@ -134,8 +146,9 @@ TTrialWindow::~TTrialWindow() {
 }
 
 std::optional<QString> TTrialWindow::Start(const TBuildSettings& Settings,
-                                           const QString& ScriptName, const TMailCatcher& Catcher) {
-    std::optional<QString> Problem = Trial_.Start(Settings, ScriptName, Catcher);
+                                           const QString& ScriptName, const TMailCatcher& Catcher,
+                                           const QString& CredentialsFile) {
+    std::optional<QString> Problem = Trial_.Start(Settings, ScriptName, Catcher, CredentialsFile);
     if (Problem) {
         return Problem;
     }
@@ -151,6 +164,8 @@ std::optional<QString> TTrialWindow::Start(const TBuildSettings& Settings,
     Log_->clear();
     Kept_->clear();
     PageAddress_->clear();
+    Delivery_->clear();
+    Delivery_->hide();
     OpenPage_->setEnabled(false);
     Status_->setText(QStringLiteral("Starting PHP's server on this computer..."));
     return std::nullopt;

@@ -33,7 +33,8 @@ public:
     // Starts the trial and, once the server answers, opens the page in the browser. Gives the
     // message when it cannot start; then the window stays as it was.
     std::optional<QString> Start(const TBuildSettings& Settings, const QString& ScriptName,
-                                 const TMailCatcher& Catcher);
+                                 const TMailCatcher& Catcher,
+                                 const QString& CredentialsFile = QString());
     void Stop();
 
     const TTrial& Trial() const { return Trial_; }
@@ -55,6 +56,7 @@ private:
     QLabel* PageAddress_;
     QToolButton* OpenPage_;
     QLabel* Status_;
+    QLabel* Delivery_;
     QListWidget* MailList_;
     QTabWidget* MailTabs_;
     QLineEdit* From_;

@@ -16,6 +16,11 @@ import time
 import unittest
 import urllib.parse
 import urllib.request
+import base64
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "lib"))
+from smtp_servers import Certificates, EximDaemon  # noqa: E402
 
 COMPANION = sys.argv.pop(1) if len(sys.argv) > 1 else "brelvanto-build"
 PROGRAMS = [COMPANION] + ([sys.argv.pop(1)] if len(sys.argv) > 1 else [])
@@ -155,6 +160,96 @@ class TryTest(unittest.TestCase):
         self.assertEqual(result.returncode, 2)
         self.assertIn("--try or --snippet", result.stderr)
         self.assertEqual(self.trial_folders(), [])
+
+
+class TryThroughMailServerTest(unittest.TestCase):
+    """A form that sends through a mail server really sends when tried: through Exim's
+    submission port (STARTTLS, AUTH), the owner reads "Sent"; with a wrong password, the
+    script's own log line naming the stage and the server's reply, and the password is in no
+    output and in no file of the trial but its credentials file."""
+
+    LOGIN = "webform"
+    PASSWORD = 'pa$$ "w0rd" {x} ü'
+
+    @classmethod
+    def setUpClass(cls):
+        cls.shared = tempfile.TemporaryDirectory()
+        os.makedirs(os.path.join(cls.shared.name, "certificates"))
+        cls.certificates = Certificates(os.path.join(cls.shared.name, "certificates"))
+        cls.exim = EximDaemon(os.path.join(cls.shared.name, "exim"), cls.certificates,
+                              cls.LOGIN, cls.PASSWORD)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.exim.stop()
+        cls.shared.cleanup()
+
+    def setUp(self):
+        self.temp = tempfile.TemporaryDirectory()
+        self.env = dict(os.environ, TMPDIR=self.temp.name)
+
+    def tearDown(self):
+        self.temp.cleanup()
+
+    def secrets(self, password):
+        plain = password.encode()
+        return [plain, base64.b64encode(plain),
+                base64.b64encode(b"\0" + self.LOGIN.encode() + b"\0" + plain)]
+
+    def try_with(self, password):
+        password_file = os.path.join(self.temp.name, "password.txt")
+        with open(password_file, "w", encoding="utf-8") as f:
+            f.write(password + "\n")
+        companion = Companion(
+            ["--to", "owner@example.com", "--from", "webform@site.example.com",
+             "--smtp", f"127.0.0.1:{self.exim.starttls}", "--smtp-user", self.LOGIN,
+             "--smtp-password-file", password_file, "--smtp-ca", self.certificates.ca,
+             "--try", "contact.php"], self.env)
+        self.addCleanup(companion.stop)
+        serving = companion.read_until(lambda l: l.startswith("Serving the form at "))
+        url = serving.split()[4]
+        folder = serving.split("(trial folder ")[1].split(")")[0]
+        form = urllib.parse.urlencode({"name": NAME, "email": "visitor@example.org",
+                                       "subject": SUBJECT, "message": MESSAGE}).encode()
+        with urllib.request.urlopen(url + "contact.php", data=form, timeout=60) as answer:
+            page = answer.read().decode("utf-8")
+        outcome = companion.read_until(lambda l: l.startswith("Mail server: "), timeout=30)
+        # Every file of the trial but the credentials file, while it runs.
+        others = {}
+        for top, _, names in os.walk(folder):
+            for name in names:
+                path = os.path.join(top, name)
+                if name != "contact-smtp.php":
+                    with open(path, "rb") as f:
+                        others[path] = f.read()
+        credentials = os.path.join(folder, "contact-smtp.php")
+        self.assertTrue(os.path.isfile(credentials), "the credentials file is not in place")
+        self.assertEqual(os.stat(credentials).st_mode & 0o777, 0o600)
+        companion.process.send_signal(signal.SIGINT)
+        self.assertEqual(companion.process.wait(10), 0)
+        self.assertFalse(os.path.exists(folder))
+        printed = "\n".join(companion.lines) + companion.process.stderr.read().decode()
+        for secret in self.secrets(password):
+            self.assertNotIn(secret.decode(), printed)
+            for path, content in others.items():
+                self.assertNotIn(secret, content, path)
+        return outcome, page
+
+    def test_the_right_password_sends_and_says_sent(self):
+        outcome, page = self.try_with(self.PASSWORD)
+        self.assertEqual(outcome, "Mail server: Sent")
+        self.assertIn("Email Sent", page)
+        [mail] = self.exim.delivered()
+        self.assertIn(b"To: owner@example.com", mail)
+
+    def test_a_wrong_password_shows_the_scripts_log_line(self):
+        outcome, page = self.try_with("not the password")
+        self.assertIn("The email could not be sent", page)
+        self.assertRegex(outcome, r"^Mail server: not sent: Contact form: the mail to "
+                                  r"owner@example\.com could not be sent through "
+                                  r"127\.0\.0\.1:\d+: ")
+        self.assertIn("login", outcome.lower())
+        self.assertEqual(self.exim.delivered(wait=0), [])
 
 
 class CatchModeTest(unittest.TestCase):

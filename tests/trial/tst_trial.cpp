@@ -238,7 +238,8 @@ void TTrialTest::KeptCopyStaysInTheTrialFolder() {
     QFETCH(QString, ScriptPath);
     QFETCH(QString, File);
     const QString Root = QStringLiteral("/tmp/brelvanto-try-abc");
-    const TKeptCopyPlace Place = PlaceKeptCopy(Root, CopyFile.toStdString());
+    const TTrialPlace Place =
+        PlaceInTrialFolder(Root, CopyFile.toStdString(), QStringLiteral("kept"));
     QCOMPARE(Place.File, Root + QLatin1Char('/') + File);
     QCOMPARE(QString::fromStdString(Place.ScriptPath),
              ScriptPath.isEmpty() ? CopyFile : Root + QLatin1Char('/') + ScriptPath);

@@ -5,6 +5,7 @@
 #include "WindowsFixture.h"
 
 #include <QCheckBox>
+#include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QToolButton>
 #include <QUrlQuery>
 
@@ -61,6 +63,7 @@ private slots:
     void ClosingBuildingAgainOrQuittingEndsTheTrial_data();
     void ClosingBuildingAgainOrQuittingEndsTheTrial();
     void WithoutPhpTryItSaysSoAndStartsNothing();
+    void ThroughAMailServerTheScriptsLogLineAndNoPassword();
 
 private:
     std::unique_ptr<QTemporaryDir> Temp_;
@@ -216,6 +219,85 @@ void TTrialWindowTest::WithoutPhpTryItSaysSoAndStartsNothing() {
     QTest::qWait(300);
     QVERIFY(F->Dialogs.OpenedUrls.isEmpty());
     QCOMPARE(TrialFolders(), QStringList());
+}
+
+// The trial really sends through the mail server; one that refuses the connection gives the
+// script's own log line. The password typed into the Mail server dialog is in no text of the
+// trial window and in no file of the trial but its credentials file, a copy of the build's.
+void TTrialWindowTest::ThroughAMailServerTheScriptsLogLineAndNoPassword() {
+    const QString Password = QStringLiteral("sëcret pässword 42");
+    quint16 Closed = 0;
+    {
+        QTcpServer Probe;
+        QVERIFY(Probe.listen(QHostAddress::LocalHost, 0));
+        Closed = Probe.serverPort(); // nothing listens there once the probe is gone
+    }
+    TMailServerValues Server;
+    Server.Host = QStringLiteral("127.0.0.1");
+    Server.Port = Closed;
+    Server.Login = QStringLiteral("webform");
+    Server.Password = Password;
+    Server.On = true;
+    F->Dialogs.MailServerAnswers.push_back(Server);
+    Control<QLineEdit>(F->Form1(), "Edit4")->setText(QStringLiteral("forms@example.com"));
+    Click(Control<QToolButton>(F->Form1(), "SpeedButton9"));
+    QVERIFY(F->Form1().ReadBuildSettings().SmtpHost == "127.0.0.1");
+    TTrialWindow* Window = StartTrial();
+    QVERIFY2(Window != nullptr, qPrintable(F->Dialogs.ErrorMessages.join(QLatin1Char('\n'))));
+    const QString Folder = Window->Trial().Folder();
+
+    QNetworkAccessManager Network;
+    QNetworkRequest Post(F->Dialogs.OpenedUrls.at(0).resolved(QUrl(QStringLiteral("kontakt.php"))));
+    Post.setHeader(QNetworkRequest::ContentTypeHeader,
+                   QStringLiteral("application/x-www-form-urlencoded"));
+    QNetworkReply* Reply =
+        Network.post(Post, "name=Kim&email=kim%40example.org&subject=Hi&message=Hello");
+    QVERIFY(QSignalSpy(Reply, &QNetworkReply::finished).wait(30000));
+    const QByteArray Answer = Reply->readAll();
+    QVERIFY2(Answer.contains("could not be sent"), Answer.constData());
+
+    auto* Outcome = Control<QLabel>(*Window, "DeliveryOutcome");
+    QTRY_VERIFY_WITH_TIMEOUT(Outcome->isVisible(), 5000);
+    QVERIFY2(Outcome->text().contains(
+                 QStringLiteral("Contact form: the mail to you@example.com could not be sent "
+                                "through 127.0.0.1:%1: connect")
+                     .arg(Closed)),
+             qPrintable(Outcome->text()));
+    QCOMPARE(Control<QListWidget>(*Window, "MailList")->isEnabled(), false); // nothing caught
+
+    QStringList Shown;
+    for (const QLabel* Label : Window->findChildren<QLabel*>()) {
+        Shown << Label->text();
+    }
+    for (const QLineEdit* Field : Window->findChildren<QLineEdit*>()) {
+        Shown << Field->text();
+    }
+    for (const QPlainTextEdit* View : Window->findChildren<QPlainTextEdit*>()) {
+        Shown << View->toPlainText();
+    }
+    QVERIFY(!Shown.join(QLatin1Char('\n')).contains(Password));
+
+    // "../kontakt-smtp.php" from the script's folder: the trial folder itself.
+    const QString Credentials = Folder + QStringLiteral("/kontakt-smtp.php");
+    QFile Built(F->PathInFolder(QStringLiteral("kontakt-smtp.php")));
+    QFile Copy(Credentials);
+    QVERIFY(Built.open(QIODevice::ReadOnly) && Copy.open(QIODevice::ReadOnly));
+    QCOMPARE(Copy.readAll(), Built.readAll());
+    QVERIFY(Built.seek(0));
+    QVERIFY(Built.readAll().contains(Password.toUtf8()));
+    QDirIterator Files(Folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    int Read = 0;
+    while (Files.hasNext()) {
+        const QString Path = Files.next();
+        if (Path == Credentials) {
+            continue;
+        }
+        QFile File(Path);
+        QVERIFY(File.open(QIODevice::ReadOnly));
+        QVERIFY2(!File.readAll().contains(Password.toUtf8()), qPrintable(Path));
+        ++Read;
+    }
+    QVERIFY(Read >= 3); // the script, the page, PHP's log
 }
 
 QTEST_MAIN(TTrialWindowTest)
