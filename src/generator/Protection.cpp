@@ -26,16 +26,22 @@ void AppendThisSite(TTextLines& L, const TBuildSettings& S) {
         L.push_back("}");
         return;
     }
-        L.push_back("// This site: the scheme the script is served by, and the host and port the post was sent");
-        L.push_back("// to (Host). A page that reaches the server by another name sends its own Host, and a");
-        L.push_back("// proxy sends its own; the site's address, set in Brelvanto, is the cure for both.");
-        L.push_back("function this_site() {");
-        L.push_back("    $https = ((isset($_SERVER['HTTPS']) && $_SERVER['HTTPS'] !== '' && strtolower($_SERVER['HTTPS']) !== 'off') || (isset($_SERVER['REQUEST_SCHEME']) && strtolower($_SERVER['REQUEST_SCHEME']) === 'https'));");
-        L.push_back("    if (!isset($_SERVER['HTTP_HOST']) || !is_string($_SERVER['HTTP_HOST'])) {");
-        L.push_back("        return null;");
-        L.push_back("    }");
-        L.push_back(R"php(    return web_origin(($https ? "https://" : "http://") . $_SERVER['HTTP_HOST']);)php");
-        L.push_back("}");
+    L.push_back("// This site: the scheme the script is served by, and the host and port the post was sent");
+    L.push_back("// to (Host). A page that reaches the server by another name sends its own Host, and a");
+    L.push_back("// proxy sends its own; the site's address, set in Brelvanto, is the cure for both.");
+    L.push_back("function this_site() {");
+    L.push_back("    $https = ((isset($_SERVER['HTTPS']) && $_SERVER['HTTPS'] !== '' && strtolower($_SERVER['HTTPS']) !== 'off') || (isset($_SERVER['REQUEST_SCHEME']) && strtolower($_SERVER['REQUEST_SCHEME']) === 'https'));");
+    L.push_back("    if (!isset($_SERVER['HTTP_HOST']) || !is_string($_SERVER['HTTP_HOST'])) {");
+    L.push_back("        return null;");
+    L.push_back("    }");
+    L.push_back("    $host = $_SERVER['HTTP_HOST'];");
+    L.push_back("    // A Host without a port is on the port the server took the post on: Debian's nginx");
+    L.push_back("    // passes Host so, without the port the visitor's browser sent.");
+    L.push_back(R"php(    if (preg_match('/:[0-9]+$/', $host) !== 1 && isset($_SERVER['SERVER_PORT']) && preg_match('/^[0-9]+$/', (string) $_SERVER['SERVER_PORT']) === 1) {)php");
+    L.push_back(R"php(        $host .= ":" . $_SERVER['SERVER_PORT'];)php");
+    L.push_back("    }");
+    L.push_back(R"php(    return web_origin(($https ? "https://" : "http://") . $host);)php");
+    L.push_back("}");
 }
 
 } // namespace

@@ -292,6 +292,17 @@ class SameSite(ProtectionCase):
          "localhost", {}, False),
         ("neither header", {}, "localhost", {}, True),
         ("a header but no Host", {"Origin": "http://localhost"}, None, {}, False),
+        # Debian's nginx passes Host without its port; the server's own port stands in.
+        ("Host without the port the server took it on", {"Origin": "http://localhost:8080"},
+         "localhost", {"SERVER_PORT": "8080"}, True),
+        ("Host without its port, the usual one", {"Origin": "http://localhost"}, "localhost",
+         {"SERVER_PORT": "80"}, True),
+        ("Host without its port, Origin of another", {"Origin": "http://localhost:8081"},
+         "localhost", {"SERVER_PORT": "8080"}, False),
+        ("a port in Host outweighs the server's", {"Origin": "http://localhost:8080"},
+         "localhost:8080", {"SERVER_PORT": "80"}, True),
+        ("https on its own port, Host without it", {"Origin": "https://[::1]:8443"}, "[::1]",
+         {"HTTPS": "on", "SERVER_PORT": "8443"}, True),
         # Without the site's address the script knows its site only by Host, which the post
         # itself sends: a page that reaches the server by another name passes (README).
         ("Host and Origin both of another name", {"Origin": "http://evil.test"}, "evil.test",

@@ -177,7 +177,13 @@ function this_site() {
     if (!isset($_SERVER['HTTP_HOST']) || !is_string($_SERVER['HTTP_HOST'])) {
         return null;
     }
-    return web_origin(($https ? "https://" : "http://") . $_SERVER['HTTP_HOST']);
+    $host = $_SERVER['HTTP_HOST'];
+    // A Host without a port is on the port the server took the post on: Debian's nginx
+    // passes Host so, without the port the visitor's browser sent.
+    if (preg_match('/:[0-9]+$/', $host) !== 1 && isset($_SERVER['SERVER_PORT']) && preg_match('/^[0-9]+$/', (string) $_SERVER['SERVER_PORT']) === 1) {
+        $host .= ":" . $_SERVER['SERVER_PORT'];
+    }
+    return web_origin(($https ? "https://" : "http://") . $host);
 }
 // Whether the page that sent the post, named by its Origin or else its Referer, is on
 // another site than this one: another scheme, host or port. "null", the origin of a
