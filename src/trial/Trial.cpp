@@ -9,6 +9,7 @@
 #include "TextLines.h"
 #include "WholeFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -96,7 +98,31 @@ QString SubFolder(const QTemporaryDir& Folder, const char* Name) {
     return Folder.filePath(QString::fromLatin1(Name));
 }
 
+// The file in a trial folder that names the process whose trial it is.
+const QString kOwnerFile = QStringLiteral("owner.pid");
+
 } // namespace
+
+void RemoveAbandonedTrialFolders() {
+    const QDir Temp(QDir::tempPath());
+    const QFileInfoList Folders =
+        Temp.entryInfoList({QStringLiteral("brelvanto-try-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QFileInfo& Folder : Folders) {
+        if (Folder.isSymLink() || Folder.ownerId() != getuid()) {
+            continue;
+        }
+        QFile Owner(Folder.filePath() + QLatin1Char('/') + kOwnerFile);
+        if (!Owner.open(QIODevice::ReadOnly)) {
+            continue; // another program's, or one being made
+        }
+        bool Read = false;
+        const qint64 Pid = QString::fromLatin1(Owner.read(32)).trimmed().toLongLong(&Read);
+        // Only a process that is certainly gone: a live one, or one not ours to ask, keeps it.
+        if (Read && Pid > 0 && kill(static_cast<pid_t>(Pid), 0) != 0 && errno == ESRCH) {
+            QDir(Folder.filePath()).removeRecursively();
+        }
+    }
+}
 
 TTrialPlace PlaceInTrialFolder(const QString& TrialFolder, const std::string& Path,
                                const QString& Fallback) {
@@ -141,6 +167,7 @@ std::optional<QString> TTrial::Start(const TBuildSettings& Settings, const QStri
         }
     }
 
+    RemoveAbandonedTrialFolders();
     // QTemporaryDir makes the folder readable by this user only (0700).
     auto Folder =
         std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1String("/brelvanto-try-XXXXXX"));
@@ -149,6 +176,12 @@ std::optional<QString> TTrial::Start(const TBuildSettings& Settings, const QStri
             .arg(QDir::tempPath(), Folder->errorString());
     }
     QDir Root(Folder->path());
+    QFile Owner(Root.filePath(kOwnerFile));
+    if (!Owner.open(QIODevice::WriteOnly) ||
+        Owner.write(QByteArray::number(QCoreApplication::applicationPid())) < 0 || !Owner.flush()) {
+        return QStringLiteral("The trial folder %1 could not be filled.").arg(Folder->path());
+    }
+    Owner.close();
     for (const char* Name : {"site", "mail", "tmp"}) {
         if (!Root.mkdir(QString::fromLatin1(Name))) {
             return QStringLiteral("The trial folder %1 could not be filled.").arg(Folder->path());

@@ -31,6 +31,7 @@ struct TMailCatcher {
 // the companion both drive it; it reports through its signals as things happen.
 //
 // The trial folder:
+//   owner.pid      the process whose trial it is
 //   site/          the page (index.html) and the script: the server's document root
 //   mail/          each caught message, one file
 //   tmp/           PHP's temporary folder, which holds the hourly counts
@@ -111,6 +112,11 @@ private:
     TTail ErrorLog_;
     TTail KeptCopy_;
 };
+
+// A program killed before it could stop its trial leaves the trial folder behind (its server
+// ends with it). Each trial's folder names its program's process (owner.pid); starting a trial
+// removes the folders of this user whose process is gone.
+void RemoveAbandonedTrialFolders();
 
 // Where a file the script names (the kept copy, the mail server's credentials) lies in the
 // trial folder, for a script in site/: a relative path that stays inside the folder is kept

@@ -5,11 +5,13 @@
 #include "PhpInterpreter.h"
 #include "Trial.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -69,6 +71,7 @@ private slots:
     void WholeTrialCatchesTheMailAndLeavesNothing();
     void FailedSendIsLogged();
     void ServerThatNeverAnswersIsStopped();
+    void FoldersOfKilledProgramsAreRemoved();
 
 private:
     std::unique_ptr<QTemporaryDir> Temp_;
@@ -358,6 +361,41 @@ void TTrialTest::ServerThatNeverAnswersIsStopped() {
     QVERIFY(!Trial.IsRunning());
     QVERIFY(!ProcessAlive(Pid));
     QCOMPARE(TrialFolders(Temp_->path()), QStringList());
+}
+
+// A trial folder whose program was killed goes when the next trial starts; one whose program
+// runs, and anything else in the temporary folder, stays.
+void TTrialTest::FoldersOfKilledProgramsAreRemoved() {
+    // The process id of a shell that has ended.
+    QProcess Ended;
+    Ended.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+    QVERIFY(Ended.waitForFinished(5000));
+    const QByteArray Dead = Ended.readAllStandardOutput().trimmed();
+    const auto Make = [this](const QString& Name, const QByteArray& Owner) {
+        const QString Folder = Temp_->filePath(Name);
+        QDir().mkpath(Folder + QStringLiteral("/site"));
+        if (!Owner.isNull()) {
+            QFile File(Folder + QStringLiteral("/owner.pid"));
+            File.open(QIODevice::WriteOnly);
+            File.write(Owner);
+        }
+        return Folder;
+    };
+    const QString Abandoned = Make(QStringLiteral("brelvanto-try-dead01"), Dead);
+    const QString Running = Make(QStringLiteral("brelvanto-try-live01"),
+                                 QByteArray::number(QCoreApplication::applicationPid()));
+    const QString Unnamed = Make(QStringLiteral("brelvanto-try-made01"), QByteArray());
+    const QString Other = Make(QStringLiteral("something-else"), Dead);
+    TTrial Trial;
+    QVERIFY(!Trial.Start(Settings(), QStringLiteral("contact.php"), Companion()));
+    QVERIFY(!QFileInfo::exists(Abandoned));
+    QVERIFY(QFileInfo::exists(Running));
+    QVERIFY(QFileInfo::exists(Unnamed));
+    QVERIFY(QFileInfo::exists(Other));
+    QFile Owner(Trial.Folder() + QStringLiteral("/owner.pid"));
+    QVERIFY(Owner.open(QIODevice::ReadOnly));
+    QCOMPARE(Owner.readAll(), QByteArray::number(QCoreApplication::applicationPid()));
+    Trial.Stop();
 }
 
 QTEST_GUILESS_MAIN(TTrialTest)
