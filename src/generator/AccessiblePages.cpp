@@ -26,7 +26,8 @@ void AppendFieldChecks(TTextLines& L, const char* Key, const char* Variable, con
                        bool Required, const char* Empty, int Cap, const char* TooLong,
                        const char* NotAnAddress = nullptr) {
     const std::string Set = std::string("        $problems['") + Key + R"php('] = ")php";
-    const std::string Over = "characters(" + std::string(Measured) + ") > " + std::to_string(Cap);
+    const std::string Over = std::string("strlen(") + Variable + ") > " + std::to_string(4 * Cap) +
+                             " || characters(" + Measured + ") > " + std::to_string(Cap);
     if (Required) {
         L.push_back(std::string("    if (!filled(") + Variable + ")) {");
         L.push_back(Set + Empty + R"php(";)php");

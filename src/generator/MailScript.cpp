@@ -34,10 +34,10 @@ void AppendCondition(TTextLines& L, const TBuildSettings& S) {
     L.push_back("if (" + Pieces + ") {");
 }
 
-void AppendCap(TTextLines& L, const char* Variable, int Cap, const char* What) {
+void AppendCap(TTextLines& L, const char* Variable, const char* Measured, int Cap, const char* What) {
     const std::string Number = std::to_string(Cap);
-    L.push_back(std::string("if (strlen(") + Variable + ") > " + Number + " && characters(" + Variable +
-                ") > " + Number + ") {");
+    L.push_back(std::string("if (strlen(") + Variable + ") > " + std::to_string(4 * Cap) + " || (strlen(" +
+                Variable + ") > " + Number + " && characters(" + Measured + ") > " + Number + ")) {");
     L.push_back(std::string(R"php(    $too_long[] = ")php") + What + " is longer than " + Number + R"php( characters";)php");
     L.push_back("}");
 }
@@ -88,12 +88,17 @@ void AppendOpening(TTextLines& L) {
 void AppendTextFunctions(TTextLines& L) {
     L.push_back("// A posted field as text. A field that is missing or is not a string (a bot's name[]=)");
     L.push_back("// reads as empty; bytes that are not UTF-8 become U+FFFD; control characters other than");
-    L.push_back("// tab, CR and LF are dropped.");
-    L.push_back("function posted_text($field) {");
+    L.push_back("// tab, CR and LF are dropped. A field of more bytes than its cap can hold in UTF-8, four");
+    L.push_back("// to a character, is too long whatever it holds: it comes back as it came, with no pass");
+    L.push_back("// over it, for the caps to refuse at once.");
+    L.push_back("function posted_text($field, $cap = 0) {");
     L.push_back("    if (!isset($_POST[$field]) || !is_string($_POST[$field])) {");
     L.push_back(R"php(        return "";)php");
     L.push_back("    }");
     L.push_back("    $text = $_POST[$field];");
+    L.push_back("    if ($cap > 0 && strlen($text) > 4 * $cap) {");
+    L.push_back("        return $text;");
+    L.push_back("    }");
     L.push_back("    // The u flag makes preg_match fail on text that is not UTF-8. The expression then keeps");
     L.push_back("    // each run of well-formed characters and turns every other byte into U+FFFD.");
     L.push_back("    if (preg_match('//u', $text) !== 1) {");
@@ -222,24 +227,25 @@ void AppendLostPostCheck(TTextLines& L, const TBuildSettings& S) {
 void AppendFieldsAndCaps(TTextLines& L, const TBuildSettings& S) {
     L.push_back("// The posted fields, before the test, so that the error page can name what is wrong.");
     L.push_back("// Line breaks are kept only in the message, as CR LF, the line end mail uses.");
-    L.push_back("$name=posted_text('name');");
-    L.push_back("$email=posted_text('email');");
-    L.push_back("$subject1=posted_text('subject');");
-    L.push_back("$message=posted_text('message');");
+    L.push_back("$name=posted_text('name', " + std::to_string(kNameCap) + ");");
+    L.push_back("$email=posted_text('email', " + std::to_string(kEmailCap) + ");");
+    L.push_back("$subject1=posted_text('subject', " + std::to_string(kSubjectCap) + ");");
+    L.push_back("$message=posted_text('message', " + std::to_string(kMessageCap) + ");");
     L.push_back(
         R"php($name=str_replace(array("\r", "\n"), "", $name); $email=trim(str_replace(array("\r", "\n"), "", $email)); $subject1=str_replace(array("\r", "\n"), "", $subject1); $message=preg_replace('/\r\n?|\n/', "\r\n", $message);)php");
     L.push_back("// No honest visitor comes near these caps; beyond them mail servers refuse the headers,");
     L.push_back("// or one post floods the owner's mailbox. A text of no more bytes than the cap has no");
-    L.push_back("// more characters either, so strlen() spares the count for every usual field.");
+    L.push_back("// more characters either, so strlen() spares the count for every usual field; one of more");
+    L.push_back("// than four bytes a character is too long without a count.");
     L.push_back("$too_long=array();");
-    AppendCap(L, "$name", kNameCap, "Name");
-    AppendCap(L, "$email", kEmailCap, "Email address");
-    AppendCap(L, "$subject1", kSubjectCap, "Subject");
+    AppendCap(L, "$name", "$name", kNameCap, "Name");
+    AppendCap(L, "$email", "$email", kEmailCap, "Email address");
+    AppendCap(L, "$subject1", "$subject1", kSubjectCap, "Subject");
     if (S.AccessibleForm) {
         L.push_back("// The message is measured as the form's maxlength measures it, a line break as one");
         L.push_back("// character, so that nothing the browser lets through is refused for its length.");
     }
-    AppendCap(L, S.AccessibleForm ? kMessageAsTyped : "$message", kMessageCap, "Message");
+    AppendCap(L, "$message", S.AccessibleForm ? kMessageAsTyped : "$message", kMessageCap, "Message");
 }
 
 void AppendTime(TTextLines& L) {

@@ -125,29 +125,29 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MailScript, ReadsThePostedFieldsBeforeTheTest) {
     const TTextLines Lines = CodeLines(BuildMailScript(SingleAddressSettings("a@example.com", kEmail)));
     const size_t First = FindLine(
-        Lines, [](const std::string& L) { return L == "$name=posted_text('name');"; },
+        Lines, [](const std::string& L) { return L == "$name=posted_text('name', 200);"; },
         "first read");
     const size_t Condition = ConditionLineIndex(Lines);
     ASSERT_LT(First, Condition);
     EXPECT_TRUE(SameLines(
         Slice(Lines, First, Condition + 1 - First),
-        {"$name=posted_text('name');", "$email=posted_text('email');",
-         "$subject1=posted_text('subject');", "$message=posted_text('message');",
+        {"$name=posted_text('name', 200);", "$email=posted_text('email', 254);",
+         "$subject1=posted_text('subject', 300);", "$message=posted_text('message', 50000);",
          "$name=str_replace(array(\"\\r\", \"\\n\"), \"\", $name); "
          "$email=trim(str_replace(array(\"\\r\", \"\\n\"), \"\", $email)); "
          "$subject1=str_replace(array(\"\\r\", \"\\n\"), \"\", $subject1); "
          "$message=preg_replace('/\\r\\n?|\\n/', \"\\r\\n\", $message);",
          "$too_long=array();",
-         "if (strlen($name) > 200 && characters($name) > 200) {",
+         "if (strlen($name) > 800 || (strlen($name) > 200 && characters($name) > 200)) {",
          "    $too_long[] = \"Name is longer than 200 characters\";",
          "}",
-         "if (strlen($email) > 254 && characters($email) > 254) {",
+         "if (strlen($email) > 1016 || (strlen($email) > 254 && characters($email) > 254)) {",
          "    $too_long[] = \"Email address is longer than 254 characters\";",
          "}",
-         "if (strlen($subject1) > 300 && characters($subject1) > 300) {",
+         "if (strlen($subject1) > 1200 || (strlen($subject1) > 300 && characters($subject1) > 300)) {",
          "    $too_long[] = \"Subject is longer than 300 characters\";",
          "}",
-         "if (strlen($message) > 50000 && characters($message) > 50000) {",
+         "if (strlen($message) > 200000 || (strlen($message) > 50000 && characters($message) > 50000)) {",
          "    $too_long[] = \"Message is longer than 50000 characters\";",
          "}",
          "if (is_address($email) && !$too_long) {"}));

@@ -111,6 +111,7 @@ class ErrorPage(PhpCase):
         # As a browser posts a textarea: each line break CR LF, counted once by its maxlength.
         "the longest message, in lines": {"message": ("x" * 99 + "\r\n") * 500},
         "one character over, in lines": {"message": ("x" * 99 + "\r\n") * 500 + "x"},
+        "a 1 MB message": {"message": "x" * 1_000_000},
     }
 
     def test_every_set_of_required_fields(self):

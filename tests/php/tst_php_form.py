@@ -679,6 +679,16 @@ class BadInput(PhpCase):
              ("message",), None),
             ("a 200 KB name", dict(body=self.form(name="n" * 200_000)), [], False, ("name",),
              None),
+            ("a 1 MB message", dict(body=self.form(message="x" * 1_000_000)), [], False,
+             ("message",), None),
+            # More bytes than the cap can hold in UTF-8 are too long whatever they hold: they
+            # are refused before the control characters would be dropped from them.
+            ("1 MB of NUL bytes", dict(body=self.form(message="\0" * 1_000_000)), [], False,
+             ("message",), None),
+            ("a name of 801 NUL bytes", dict(body=self.form(name="\0" * 801)), [], False,
+             ("name",), None),
+            ("a name of 800 NUL bytes", dict(body=self.form(name="\0" * 800)), ["name"], False,
+             (), None),
         ]
 
     def test_every_request_gives_its_page(self):

@@ -9,12 +9,17 @@
 ob_start();
 // A posted field as text. A field that is missing or is not a string (a bot's name[]=)
 // reads as empty; bytes that are not UTF-8 become U+FFFD; control characters other than
-// tab, CR and LF are dropped.
-function posted_text($field) {
+// tab, CR and LF are dropped. A field of more bytes than its cap can hold in UTF-8, four
+// to a character, is too long whatever it holds: it comes back as it came, with no pass
+// over it, for the caps to refuse at once.
+function posted_text($field, $cap = 0) {
     if (!isset($_POST[$field]) || !is_string($_POST[$field])) {
         return "";
     }
     $text = $_POST[$field];
+    if ($cap > 0 && strlen($text) > 4 * $cap) {
+        return $text;
+    }
     // The u flag makes preg_match fail on text that is not UTF-8. The expression then keeps
     // each run of well-formed characters and turns every other byte into U+FFFD.
     if (preg_match('//u', $text) !== 1) {
@@ -178,27 +183,28 @@ if (isset($_SERVER['REQUEST_METHOD'], $_SERVER['CONTENT_LENGTH']) && $_SERVER['R
 $trapped = (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST' && (!isset($_POST['extra_notes']) || $_POST['extra_notes'] !== ''));
 // The posted fields, before the test, so that the error page can name what is wrong.
 // Line breaks are kept only in the message, as CR LF, the line end mail uses.
-$name=posted_text('name');
-$email=posted_text('email');
-$subject1=posted_text('subject');
-$message=posted_text('message');
+$name=posted_text('name', 200);
+$email=posted_text('email', 254);
+$subject1=posted_text('subject', 300);
+$message=posted_text('message', 50000);
 $name=str_replace(array("\r", "\n"), "", $name); $email=trim(str_replace(array("\r", "\n"), "", $email)); $subject1=str_replace(array("\r", "\n"), "", $subject1); $message=preg_replace('/\r\n?|\n/', "\r\n", $message);
 // No honest visitor comes near these caps; beyond them mail servers refuse the headers,
 // or one post floods the owner's mailbox. A text of no more bytes than the cap has no
-// more characters either, so strlen() spares the count for every usual field.
+// more characters either, so strlen() spares the count for every usual field; one of more
+// than four bytes a character is too long without a count.
 $too_long=array();
-if (strlen($name) > 200 && characters($name) > 200) {
+if (strlen($name) > 800 || (strlen($name) > 200 && characters($name) > 200)) {
     $too_long[] = "Name is longer than 200 characters";
 }
-if (strlen($email) > 254 && characters($email) > 254) {
+if (strlen($email) > 1016 || (strlen($email) > 254 && characters($email) > 254)) {
     $too_long[] = "Email address is longer than 254 characters";
 }
-if (strlen($subject1) > 300 && characters($subject1) > 300) {
+if (strlen($subject1) > 1200 || (strlen($subject1) > 300 && characters($subject1) > 300)) {
     $too_long[] = "Subject is longer than 300 characters";
 }
 // The message is measured as the form's maxlength measures it, a line break as one
 // character, so that nothing the browser lets through is refused for its length.
-if (strlen(str_replace("\r\n", "\n", $message)) > 50000 && characters(str_replace("\r\n", "\n", $message)) > 50000) {
+if (strlen($message) > 200000 || (strlen($message) > 50000 && characters(str_replace("\r\n", "\n", $message)) > 50000)) {
     $too_long[] = "Message is longer than 50000 characters";
 }
 // Send when every required field is filled and nothing is too long; else the error page
@@ -353,22 +359,22 @@ a:focus-visible, section:focus-visible { outline: 3px solid #1d4ed8; outline-off
     $problems = array();
     if (!filled($name)) {
         $problems['name'] = "Enter your name";
-    } elseif (characters($name) > 200) {
+    } elseif (strlen($name) > 800 || characters($name) > 200) {
         $problems['name'] = "Shorten your name to 200 characters or fewer";
     }
     if (!filled($email)) {
         $problems['email'] = "Enter your email address";
-    } elseif (characters($email) > 254) {
+    } elseif (strlen($email) > 1016 || characters($email) > 254) {
         $problems['email'] = "Shorten your email address to 254 characters or fewer";
     } elseif (!is_address($email)) {
         $problems['email'] = "Enter an email address like name@example.com";
     }
-    if (characters($subject1) > 300) {
+    if (strlen($subject1) > 1200 || characters($subject1) > 300) {
         $problems['subject'] = "Shorten the subject to 300 characters or fewer";
     }
     if (!filled($message)) {
         $problems['message'] = "Enter your message";
-    } elseif (characters(str_replace("\r\n", "\n", $message)) > 50000) {
+    } elseif (strlen($message) > 200000 || characters(str_replace("\r\n", "\n", $message)) > 50000) {
         $problems['message'] = "Shorten your message to 50,000 characters or fewer";
     }
     // The form shown again keeps the recipient the visitor chose.

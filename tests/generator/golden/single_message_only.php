@@ -9,12 +9,17 @@
 ob_start();
 // A posted field as text. A field that is missing or is not a string (a bot's name[]=)
 // reads as empty; bytes that are not UTF-8 become U+FFFD; control characters other than
-// tab, CR and LF are dropped.
-function posted_text($field) {
+// tab, CR and LF are dropped. A field of more bytes than its cap can hold in UTF-8, four
+// to a character, is too long whatever it holds: it comes back as it came, with no pass
+// over it, for the caps to refuse at once.
+function posted_text($field, $cap = 0) {
     if (!isset($_POST[$field]) || !is_string($_POST[$field])) {
         return "";
     }
     $text = $_POST[$field];
+    if ($cap > 0 && strlen($text) > 4 * $cap) {
+        return $text;
+    }
     // The u flag makes preg_match fail on text that is not UTF-8. The expression then keeps
     // each run of well-formed characters and turns every other byte into U+FFFD.
     if (preg_match('//u', $text) !== 1) {
@@ -155,25 +160,26 @@ if (isset($_SERVER['REQUEST_METHOD'], $_SERVER['CONTENT_LENGTH']) && $_SERVER['R
 }
 // The posted fields, before the test, so that the error page can name what is wrong.
 // Line breaks are kept only in the message, as CR LF, the line end mail uses.
-$name=posted_text('name');
-$email=posted_text('email');
-$subject1=posted_text('subject');
-$message=posted_text('message');
+$name=posted_text('name', 200);
+$email=posted_text('email', 254);
+$subject1=posted_text('subject', 300);
+$message=posted_text('message', 50000);
 $name=str_replace(array("\r", "\n"), "", $name); $email=trim(str_replace(array("\r", "\n"), "", $email)); $subject1=str_replace(array("\r", "\n"), "", $subject1); $message=preg_replace('/\r\n?|\n/', "\r\n", $message);
 // No honest visitor comes near these caps; beyond them mail servers refuse the headers,
 // or one post floods the owner's mailbox. A text of no more bytes than the cap has no
-// more characters either, so strlen() spares the count for every usual field.
+// more characters either, so strlen() spares the count for every usual field; one of more
+// than four bytes a character is too long without a count.
 $too_long=array();
-if (strlen($name) > 200 && characters($name) > 200) {
+if (strlen($name) > 800 || (strlen($name) > 200 && characters($name) > 200)) {
     $too_long[] = "Name is longer than 200 characters";
 }
-if (strlen($email) > 254 && characters($email) > 254) {
+if (strlen($email) > 1016 || (strlen($email) > 254 && characters($email) > 254)) {
     $too_long[] = "Email address is longer than 254 characters";
 }
-if (strlen($subject1) > 300 && characters($subject1) > 300) {
+if (strlen($subject1) > 1200 || (strlen($subject1) > 300 && characters($subject1) > 300)) {
     $too_long[] = "Subject is longer than 300 characters";
 }
-if (strlen($message) > 50000 && characters($message) > 50000) {
+if (strlen($message) > 200000 || (strlen($message) > 50000 && characters($message) > 50000)) {
     $too_long[] = "Message is longer than 50000 characters";
 }
 // Send when every required field is filled and nothing is too long; else the error page
