@@ -75,26 +75,29 @@ void AppendDeliveryFunctions(TTextLines& L, const TBuildSettings& S) {
     L.push_back("// taken back, so that the file always reads line by line. A copy that cannot be kept");
     L.push_back("// costs the copy and one line in the error log, never the mail. Bytes that are not UTF-8");
     L.push_back("// (a recipient's name given on the command line) are replaced rather than cost the whole");
-    L.push_back("// line. Without flock, which some hosts disable, the line goes in unlocked.");
-    L.push_back("function keep_copy($path, $record) {");
+    L.push_back("// line. Without flock, which some hosts disable, the line goes in unlocked. The file is");
+    L.push_back("// opened once, on the first line, into $file; a post's later line goes through it too.");
+    L.push_back("function keep_copy($path, $record, &$file) {");
     L.push_back(R"php(    if (!preg_match('~^(/|\\\\|[A-Za-z]:[\\\\/])~', $path)) {)php");
     L.push_back(R"php(        $path = __DIR__ . "/" . $path;)php");
     L.push_back("    }");
     L.push_back(R"php(    $line = json_encode($record, JSON_UNESCAPED_UNICODE | JSON_UNESCAPED_SLASHES | JSON_INVALID_UTF8_SUBSTITUTE) . "\n";)php");
-    L.push_back("    $new = !file_exists($path);");
-    L.push_back("    $umask = (function_exists('umask') ? umask(0077) : null);");
-    L.push_back(R"php(    $file = @fopen($path, "ab");)php");
-    L.push_back("    if ($umask !== null) {");
-    L.push_back("        umask($umask);");
-    L.push_back("    }");
-    L.push_back("    if ($file === false) {");
-    L.push_back("        $error = error_get_last();");
-    L.push_back(R"php(        $reason = ($error ? $error["message"] : "it does not open");)php");
-    L.push_back(R"php(        log_line("Contact form: cannot keep a copy in $path: $reason");)php");
-    L.push_back("        return false;");
-    L.push_back("    }");
-    L.push_back("    if ($new) {");
-    L.push_back("        @chmod($path, 0600);");
+    L.push_back("    if (!$file) {");
+    L.push_back("        $new = !file_exists($path);");
+    L.push_back("        $umask = (function_exists('umask') ? umask(0077) : null);");
+    L.push_back(R"php(        $file = @fopen($path, "ab");)php");
+    L.push_back("        if ($umask !== null) {");
+    L.push_back("            umask($umask);");
+    L.push_back("        }");
+    L.push_back("        if ($file === false) {");
+    L.push_back("            $error = error_get_last();");
+    L.push_back(R"php(            $reason = ($error ? $error["message"] : "it does not open");)php");
+    L.push_back(R"php(            log_line("Contact form: cannot keep a copy in $path: $reason");)php");
+    L.push_back("            return false;");
+    L.push_back("        }");
+    L.push_back("        if ($new) {");
+    L.push_back("            @chmod($path, 0600);");
+    L.push_back("        }");
     L.push_back("    }");
     L.push_back("    $locked = (function_exists('flock') && flock($file, LOCK_EX));");
     L.push_back(R"php(    $size = fstat($file)["size"];)php");
@@ -106,7 +109,6 @@ void AppendDeliveryFunctions(TTextLines& L, const TBuildSettings& S) {
     L.push_back("    if ($locked) {");
     L.push_back("        flock($file, LOCK_UN);");
     L.push_back("    }");
-    L.push_back("    fclose($file);");
     L.push_back("    return $kept;");
     L.push_back("}");
 }
@@ -139,8 +141,9 @@ void AppendSend(TTextLines& L, const TBuildSettings& S) {
             R"php($copy = array("id" => (function_exists('random_bytes') ? bin2hex(random_bytes(8)) : substr(sha1(uniqid("", true)), 0, 16)), "time" => gmdate("Y-m-d\TH:i:s\Z"), "ip" => $ip, "recipient" => )php" +
             std::string(Choice ? "$recipient" : "null") +
             R"php(, "to" => $to, "name" => $name, "email" => $email, "subject" => $subject1, "message" => $message);)php");
-        L.push_back(S.BotTrap ? R"php($kept = (!$trapped && keep_copy(")php" + CopyPath + R"php(", $copy));)php"
-                              : R"php($kept = keep_copy(")php" + CopyPath + R"php(", $copy);)php");
+        L.push_back("$copy_file = null;");
+        L.push_back(S.BotTrap ? R"php($kept = (!$trapped && keep_copy(")php" + CopyPath + R"php(", $copy, $copy_file));)php"
+                              : R"php($kept = keep_copy(")php" + CopyPath + R"php(", $copy, $copy_file);)php");
     }
     if (!S.SmtpHost.empty()) {
         AppendSmtpSend(L, S);
@@ -149,7 +152,8 @@ void AppendSend(TTextLines& L, const TBuildSettings& S) {
     }
     if (Keep) {
         L.push_back("if ($kept) {");
-        L.push_back(R"php(    keep_copy(")php" + CopyPath + R"php(", array("id" => $copy["id"], "sent" => $sent));)php");
+        L.push_back(R"php(    keep_copy(")php" + CopyPath + R"php(", array("id" => $copy["id"], "sent" => $sent), $copy_file);)php");
+        L.push_back("    fclose($copy_file);");
         L.push_back("}");
     }
 }

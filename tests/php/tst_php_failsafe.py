@@ -234,6 +234,25 @@ class KeptCopy(FailSafeCase):
         self.assertSent(site.post(dict(COMPLETE)), site)
         self.assertEqual(oct(os.stat(path).st_mode & 0o777), oct(0o640))
 
+    def test_both_lines_go_through_one_open(self):
+        site = self.site("--keep", "copies.jsonl")
+        path = os.path.join(self.folder, "copies.jsonl")
+        trace = os.path.join(self.folder, "trace")
+        strace = shutil.which("strace")
+        self.assertIsNotNone(strace, "strace is needed (scripts/packages/php.txt)")
+        for run_number in (1, 2):
+            with self.subTest(file_there_before=run_number == 2):
+                self.assertSent(site.post(dict(COMPLETE), wrapper=[
+                    strace, "-f", "-o", trace, "-P", path, "-e", "trace=open,openat,creat"]),
+                    site)
+                with open(trace, encoding="utf-8") as f:
+                    opens = [line for line in f if "copies.jsonl" in line and "= -1" not in line]
+                self.assertEqual(len(opens), 1, opens)
+                records = self.copies(site)
+                self.assertEqual(len(records), 2 * run_number)
+                self.assertEqual(records[-1], {"id": records[-2]["id"], "sent": True})
+                self.assertEqual(oct(os.stat(path).st_mode & 0o777), oct(0o600))
+
     def test_a_full_disk_leaves_whole_lines(self):
         os.mkdir(os.path.join(self.folder, "private"))
         script, _ = php_cgi.build(self.folder, ["--to", "owner@example.com",

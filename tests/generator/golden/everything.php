@@ -121,26 +121,29 @@ function visitor_address() {
 // taken back, so that the file always reads line by line. A copy that cannot be kept
 // costs the copy and one line in the error log, never the mail. Bytes that are not UTF-8
 // (a recipient's name given on the command line) are replaced rather than cost the whole
-// line. Without flock, which some hosts disable, the line goes in unlocked.
-function keep_copy($path, $record) {
+// line. Without flock, which some hosts disable, the line goes in unlocked. The file is
+// opened once, on the first line, into $file; a post's later line goes through it too.
+function keep_copy($path, $record, &$file) {
     if (!preg_match('~^(/|\\\\|[A-Za-z]:[\\\\/])~', $path)) {
         $path = __DIR__ . "/" . $path;
     }
     $line = json_encode($record, JSON_UNESCAPED_UNICODE | JSON_UNESCAPED_SLASHES | JSON_INVALID_UTF8_SUBSTITUTE) . "\n";
-    $new = !file_exists($path);
-    $umask = (function_exists('umask') ? umask(0077) : null);
-    $file = @fopen($path, "ab");
-    if ($umask !== null) {
-        umask($umask);
-    }
-    if ($file === false) {
-        $error = error_get_last();
-        $reason = ($error ? $error["message"] : "it does not open");
-        log_line("Contact form: cannot keep a copy in $path: $reason");
-        return false;
-    }
-    if ($new) {
-        @chmod($path, 0600);
+    if (!$file) {
+        $new = !file_exists($path);
+        $umask = (function_exists('umask') ? umask(0077) : null);
+        $file = @fopen($path, "ab");
+        if ($umask !== null) {
+            umask($umask);
+        }
+        if ($file === false) {
+            $error = error_get_last();
+            $reason = ($error ? $error["message"] : "it does not open");
+            log_line("Contact form: cannot keep a copy in $path: $reason");
+            return false;
+        }
+        if ($new) {
+            @chmod($path, 0600);
+        }
     }
     $locked = (function_exists('flock') && flock($file, LOCK_EX));
     $size = fstat($file)["size"];
@@ -152,7 +155,6 @@ function keep_copy($path, $record) {
     if ($locked) {
         flock($file, LOCK_UN);
     }
-    fclose($file);
     return $kept;
 }
 // The origin a URL names, written as a browser writes it in an Origin header: scheme, host
@@ -489,7 +491,8 @@ $headers = "From: webform@example.com\r\n" . $headers;
 // result follows on a line of its own. Its id comes from random_bytes(), or, where a
 // host disables that, from uniqid().
 $copy = array("id" => (function_exists('random_bytes') ? bin2hex(random_bytes(8)) : substr(sha1(uniqid("", true)), 0, 16)), "time" => gmdate("Y-m-d\TH:i:s\Z"), "ip" => $ip, "recipient" => $recipient, "to" => $to, "name" => $name, "email" => $email, "subject" => $subject1, "message" => $message);
-$kept = (!$trapped && keep_copy("../private/messages.jsonl", $copy));
+$copy_file = null;
+$kept = (!$trapped && keep_copy("../private/messages.jsonl", $copy, $copy_file));
 // One mail through PHP's mail(), that is the server's sendmail. When PHP has no mail(),
 // or the send fails, the visitor reads that it could not be sent, and the error log
 // names the recipient, never the visitor's text.
@@ -499,7 +502,8 @@ if (!$sent) {
     log_line("Contact form: the mail to $to could not be sent");
 }
 if ($kept) {
-    keep_copy("../private/messages.jsonl", array("id" => $copy["id"], "sent" => $sent));
+    keep_copy("../private/messages.jsonl", array("id" => $copy["id"], "sent" => $sent), $copy_file);
+    fclose($copy_file);
 }
 ?>
 
