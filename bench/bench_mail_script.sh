@@ -46,10 +46,10 @@ for tool in "$FPM" "$NGINX" wrk curl python3; do
 done
 
 if [ $QUICK = 1 ]; then
-  DURATION=1s WARMUP=""
+  DURATION=1s WARMUP="" ROUNDS=1
   PREFILLS=(1000)
 else
-  DURATION=${BRELVANTO_MAIL_BENCH_SECONDS:-10}s WARMUP=2s
+  DURATION=${BRELVANTO_MAIL_BENCH_SECONDS:-4}s WARMUP=1s ROUNDS=${BRELVANTO_MAIL_BENCH_ROUNDS:-3}
   PREFILLS=(1000 100000)
 fi
 
@@ -197,7 +197,7 @@ done
 [ "$(grep -c '"sent":true' "$D/kept.jsonl")" = 2 ] \
   || { echo "bench_mail_script.sh: all.php did not keep its two copies as sent" >&2; exit 1; }
 
-# One wrk run; its RESULT line goes to R/NAME.txt.
+# One wrk run; its RESULT line is added to R/NAME.txt.
 run_wrk() {
   local name=$1 script=$2 body=$3 connections=$4 threads
   threads=$((connections < 4 ? connections : 4))
@@ -208,30 +208,39 @@ run_wrk() {
   fi
   BODY_FILE=$D/$body.body wrk -t"$threads" -c"$connections" -d"$DURATION" --latency \
     -s "$HERE/mail_post.lua" "http://127.0.0.1:$HTTP_PORT/$script.php" >"$R/$name.log"
-  grep '^RESULT' "$R/$name.log" >"$R/$name.txt"
-  if ! grep -q ' failed=0 errors=0$' "$R/$name.txt"; then
-    echo "bench_mail_script.sh: $name: some answers did not say sent ($(cat "$R/$name.txt"))" >&2
+  grep '^RESULT' "$R/$name.log" >"$R/$name.last"
+  if ! grep -q ' failed=0 errors=0$' "$R/$name.last"; then
+    echo "bench_mail_script.sh: $name: some answers did not say sent ($(cat "$R/$name.last"))" >&2
     tail -5 "$D/php-errors.log" >&2 2>/dev/null || true
     exit 1
   fi
-  echo "  $name: $(cat "$R/$name.txt")" >&2
+  cat "$R/$name.last" >>"$R/$name.txt"
+  echo "  $name: $(cat "$R/$name.last")" >&2
 }
 
+# The floor and the scripts take turns, round after round, so that a change in the machine's
+# load falls on both alike; the figures add up the rounds.
 for connections in 1 16; do
   if [ $QUICK = 1 ] && [ $connections = 16 ]; then break; fi
+  rm -rf "$COUNTS"
   for body in typical cap; do
     [ $QUICK = 1 ] && [ $body = cap ] && continue
-    run_wrk "floor-$body-c$connections" floor "$body" "$connections"
-    [ $QUICK = 1 ] && continue
-    run_wrk "default-$body-c$connections" default "$body" "$connections"
-    rm -rf "$COUNTS"
-    run_wrk "all-$body-c$connections" all "$body" "$connections"
+    for ((round = 0; round < ROUNDS; round++)); do
+      run_wrk "floor-$body-c$connections" floor "$body" "$connections"
+      [ $QUICK = 1 ] && continue
+      run_wrk "default-$body-c$connections" default "$body" "$connections"
+      run_wrk "all-$body-c$connections" all "$body" "$connections"
+    done
   done
   for entries in "${PREFILLS[@]}"; do
     rm -rf "$COUNTS"
     python3 "$HERE/mail_bench_files.py" prefill "$COUNTS" "$entries" "$(date +%s)"
-    run_wrk "all-store$entries-c$connections" all typical "$connections"
-    ls "$COUNTS" | grep -vc '\.lock$' >"$R/all-store$entries-c$connections.visitors" || true
+    for ((round = 0; round < ROUNDS; round++)); do
+      [ $QUICK = 1 ] || run_wrk "floor-typical-c$connections" floor typical "$connections"
+      run_wrk "all-store$entries-c$connections" all typical "$connections"
+    done
+    # What the store held at the end: the visitors put in, and those of the runs.
+    find "$COUNTS" -type f ! -name '*.lock' | wc -l >"$R/all-store$entries-c$connections.visitors"
   done
 done
 [ -n "${BENCH_HOLD:-}" ] && { echo "http://127.0.0.1:$HTTP_PORT" >"$OUT/url"; sleep "$BENCH_HOLD"; }

@@ -168,8 +168,50 @@ def startup_table():
            "ratio", "vs bare"], rows)
 
 
+def mail_result(name):
+    path = os.path.join(OUT, "mail", f"{name}.txt")
+    if not os.path.exists(path):
+        return None
+    # One line per round: the rounds added up, the mean latency weighted by requests, the
+    # worst round's 99th percentile.
+    with open(path) as f:
+        rounds = [dict(part.split("=") for part in line.split()[1:]) for line in f if line.strip()]
+    requests = sum(int(r["requests"]) for r in rounds)
+    return {"rps": requests / sum(float(r["seconds"]) for r in rounds),
+            "mean": sum(float(r["mean_us"]) * int(r["requests"]) for r in rounds) / requests / 1000,
+            "p99": max(int(r["p99_us"]) for r in rounds) / 1000}
+
+
+def mail_table():
+    """The generated script beside the floor under PHP-FPM and nginx (bench_mail_script.sh)."""
+    cases = [("default", "typical", "default script, 2 KB post"),
+             ("default", "cap", "default script, 50,000-character message"),
+             ("all", "typical", "every option on, 2 KB post"),
+             ("all", "cap", "every option on, 50,000-character message"),
+             ("all-store1000", "typical", "every option on, 2 KB, 1,000 visitors counted"),
+             ("all-store100000", "typical", "every option on, 2 KB, 100,000 visitors counted")]
+    rows = []
+    for connections in (1, 16):
+        for script, body, label in cases:
+            run = mail_result(f"{script}-{body}-c{connections}" if "store" not in script
+                              else f"{script}-c{connections}")
+            floor = mail_result(f"floor-{body}-c{connections}")
+            if run is None or floor is None:
+                continue
+            # Cost per post: the time a post takes of the server at this many connections,
+            # one over the posts answered per second.
+            rows.append([connections, label, f"{run['rps']:.0f}/s", f"{run['mean']:.2f} ms",
+                         f"{run['p99']:.1f} ms", f"{floor['rps']:.0f}/s",
+                         f"{floor['mean']:.2f} ms", f"{floor['rps'] / run['rps']:.2f}"])
+    if rows:
+        table("Mail script under PHP-FPM and nginx beside the floor (wrk; ratio = cost per post "
+              "over the floor's; target with every option on: <= 1.2, at the cap <= 1.3)",
+              ["conn", "case", "script", "mean", "p99", "floor", "floor mean", "ratio"], rows)
+
+
 runs = load_benchmarks()
 generator_tables(runs)
 callgrind_table()
 companion_table()
 startup_table()
+mail_table()
