@@ -49,7 +49,7 @@ if [ $QUICK = 1 ]; then
   DURATION=1s WARMUP="" ROUNDS=1
   PREFILLS=(1000)
 else
-  DURATION=${BRELVANTO_MAIL_BENCH_SECONDS:-4}s WARMUP=1s ROUNDS=${BRELVANTO_MAIL_BENCH_ROUNDS:-3}
+  DURATION=${BRELVANTO_MAIL_BENCH_SECONDS:-3}s WARMUP=1s ROUNDS=${BRELVANTO_MAIL_BENCH_ROUNDS:-5}
   PREFILLS=(1000 100000)
 fi
 
@@ -197,7 +197,10 @@ done
 [ "$(grep -c '"sent":true' "$D/kept.jsonl")" = 2 ] \
   || { echo "bench_mail_script.sh: all.php did not keep its two copies as sent" >&2; exit 1; }
 
-# One wrk run; its RESULT line is added to R/NAME.txt.
+# One wrk run; its RESULT line is added to R/NAME.txt. A script's line also names the
+# requests and seconds of the floor's run just before it (floor_requests, floor_seconds), so
+# that each round's ratio compares runs made under the same load.
+FLOOR_LAST=""
 run_wrk() {
   local name=$1 script=$2 body=$3 connections=$4 threads
   threads=$((connections < 4 ? connections : 4))
@@ -214,8 +217,13 @@ run_wrk() {
     tail -5 "$D/php-errors.log" >&2 2>/dev/null || true
     exit 1
   fi
-  cat "$R/$name.last" >>"$R/$name.txt"
-  echo "  $name: $(cat "$R/$name.last")" >&2
+  if [ "$script" = floor ]; then
+    FLOOR_LAST=$(sed 's/.* requests=\([0-9]*\) seconds=\([0-9.]*\) .*/floor_requests=\1 floor_seconds=\2/' "$R/$name.last")
+    cat "$R/$name.last" >>"$R/$name.txt"
+  else
+    echo "$(cat "$R/$name.last") $FLOOR_LAST" >>"$R/$name.txt"
+  fi
+  echo "  $name: $(tail -n1 "$R/$name.txt")" >&2
 }
 
 # The floor and the scripts take turns, round after round, so that a change in the machine's

@@ -172,13 +172,18 @@ def mail_result(name):
     path = os.path.join(OUT, "mail", f"{name}.txt")
     if not os.path.exists(path):
         return None
-    # One line per round: the rounds added up, the mean latency weighted by requests, the
-    # worst round's 99th percentile.
+    # One line per round: the rounds added up, the median of the rounds' medians, the worst
+    # round's 99th percentile. wrk's own mean is not used: it disagrees with the requests it
+    # counted when a few answers take hundreds of milliseconds.
     with open(path) as f:
         rounds = [dict(part.split("=") for part in line.split()[1:]) for line in f if line.strip()]
     requests = sum(int(r["requests"]) for r in rounds)
+    paired = [(int(r["floor_requests"]) / float(r["floor_seconds"]))
+              / (int(r["requests"]) / float(r["seconds"])) for r in rounds if "floor_requests" in r]
     return {"rps": requests / sum(float(r["seconds"]) for r in rounds),
-            "mean": sum(float(r["mean_us"]) * int(r["requests"]) for r in rounds) / requests / 1000,
+            "ratio": statistics.median(paired) if paired else None,
+            "spread": f"{min(paired):.2f}-{max(paired):.2f}" if paired else "",
+            "p50": statistics.median(int(r["p50_us"]) for r in rounds) / 1000,
             "p99": max(int(r["p99_us"]) for r in rounds) / 1000}
 
 
@@ -198,15 +203,18 @@ def mail_table():
             floor = mail_result(f"floor-{body}-c{connections}")
             if run is None or floor is None:
                 continue
-            # Cost per post: the time a post takes of the server at this many connections,
-            # one over the posts answered per second.
-            rows.append([connections, label, f"{run['rps']:.0f}/s", f"{run['mean']:.2f} ms",
+            # Cost per post: one over the posts answered per second at this many connections;
+            # the ratio is the median of the rounds' ratios, each against the floor's run just
+            # before, and "rounds" their range.
+            rows.append([connections, label, f"{run['rps']:.0f}/s", f"{run['p50']:.2f} ms",
                          f"{run['p99']:.1f} ms", f"{floor['rps']:.0f}/s",
-                         f"{floor['mean']:.2f} ms", f"{floor['rps'] / run['rps']:.2f}"])
+                         f"{floor['p50']:.2f} ms", f"{floor['p99']:.1f} ms",
+                         f"{run['ratio']:.2f}", run["spread"]])
     if rows:
         table("Mail script under PHP-FPM and nginx beside the floor (wrk; ratio = cost per post "
               "over the floor's; target with every option on: <= 1.2, at the cap <= 1.3)",
-              ["conn", "case", "script", "mean", "p99", "floor", "floor mean", "ratio"], rows)
+              ["conn", "case", "script", "p50", "p99", "floor", "floor p50", "floor p99",
+               "ratio", "rounds"], rows)
 
 
 runs = load_benchmarks()
