@@ -181,15 +181,15 @@ check_post() {
   local script=$1 body=$2 status
   status=$(curl -s -o "$R/check.html" -w '%{http_code}' -H "X-Visitor: 10.249.0.1" \
     -H "Origin: http://127.0.0.1:$HTTP_PORT" --data-binary "@$D/$body.body" \
-    -H 'Content-Type: application/x-www-form-urlencoded' "http://127.0.0.1:$HTTP_PORT/$script.php")
+    -H 'Content-Type: application/x-www-form-urlencoded' "http://127.0.0.1:$HTTP_PORT/$script")
   if [ "$status" != 200 ] || ! grep -q 'sucesfully sent' "$R/check.html"; then
-    echo "bench_mail_script.sh: $script.php answered $status to the $body post:" >&2
+    echo "bench_mail_script.sh: $script answered $status to the $body post:" >&2
     head -c 2000 "$R/check.html" >&2
     cat "$D/php-errors.log" "$D/php-fpm.log" "$D/nginx/error.log" 2>/dev/null | tail -20 >&2
     exit 1
   fi
 }
-for script in floor default all; do
+for script in floor.php "floor.php?from" default.php all.php; do
   for body in typical cap; do
     check_post "$script" "$body"
   done
@@ -207,17 +207,17 @@ run_wrk() {
   : >"$D/kept.jsonl"
   if [ -n "$WARMUP" ]; then
     BODY_FILE=$D/$body.body wrk -t"$threads" -c"$connections" -d"$WARMUP" \
-      -s "$HERE/mail_post.lua" "http://127.0.0.1:$HTTP_PORT/$script.php" >/dev/null
+      -s "$HERE/mail_post.lua" "http://127.0.0.1:$HTTP_PORT/$script" >/dev/null
   fi
   BODY_FILE=$D/$body.body wrk -t"$threads" -c"$connections" -d"$DURATION" --latency \
-    -s "$HERE/mail_post.lua" "http://127.0.0.1:$HTTP_PORT/$script.php" >"$R/$name.log"
+    -s "$HERE/mail_post.lua" "http://127.0.0.1:$HTTP_PORT/$script" >"$R/$name.log"
   grep '^RESULT' "$R/$name.log" >"$R/$name.last"
   if ! grep -q ' failed=0 errors=0$' "$R/$name.last"; then
     echo "bench_mail_script.sh: $name: some answers did not say sent ($(cat "$R/$name.last"))" >&2
     tail -5 "$D/php-errors.log" >&2 2>/dev/null || true
     exit 1
   fi
-  if [ "$script" = floor ]; then
+  if [ "${script#floor}" != "$script" ]; then
     FLOOR_LAST=$(sed 's/.* requests=\([0-9]*\) seconds=\([0-9.]*\) .*/floor_requests=\1 floor_seconds=\2/' "$R/$name.last")
     cat "$R/$name.last" >>"$R/$name.txt"
   else
@@ -234,18 +234,19 @@ for connections in 1 16; do
   for body in typical cap; do
     [ $QUICK = 1 ] && [ $body = cap ] && continue
     for ((round = 0; round < ROUNDS; round++)); do
-      run_wrk "floor-$body-c$connections" floor "$body" "$connections"
+      run_wrk "floor-$body-c$connections" floor.php "$body" "$connections"
       [ $QUICK = 1 ] && continue
-      run_wrk "default-$body-c$connections" default "$body" "$connections"
-      run_wrk "all-$body-c$connections" all "$body" "$connections"
+      run_wrk "default-$body-c$connections" default.php "$body" "$connections"
+      run_wrk "floorfrom-$body-c$connections" "floor.php?from" "$body" "$connections"
+      run_wrk "all-$body-c$connections" all.php "$body" "$connections"
     done
   done
   for entries in "${PREFILLS[@]}"; do
     rm -rf "$COUNTS"
     python3 "$HERE/mail_bench_files.py" prefill "$COUNTS" "$entries" "$(date +%s)"
     for ((round = 0; round < ROUNDS; round++)); do
-      [ $QUICK = 1 ] || run_wrk "floor-typical-c$connections" floor typical "$connections"
-      run_wrk "all-store$entries-c$connections" all typical "$connections"
+      [ $QUICK = 1 ] || run_wrk "floorfrom-typical-c$connections" "floor.php?from" typical "$connections"
+      run_wrk "all-store$entries-c$connections" all.php typical "$connections"
     done
     # What the store held at the end: the visitors put in, and those of the runs.
     find "$COUNTS" -type f ! -name '*.lock' | wc -l >"$R/all-store$entries-c$connections.visitors"

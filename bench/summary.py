@@ -189,18 +189,21 @@ def mail_result(name):
 
 def mail_table():
     """The generated script beside the floor under PHP-FPM and nginx (bench_mail_script.sh)."""
-    cases = [("default", "typical", "default script, 2 KB post"),
-             ("default", "cap", "default script, 50,000-character message"),
-             ("all", "typical", "every option on, 2 KB post"),
-             ("all", "cap", "every option on, 50,000-character message"),
-             ("all-store1000", "typical", "every option on, 2 KB, 1,000 visitors counted"),
-             ("all-store100000", "typical", "every option on, 2 KB, 100,000 visitors counted")]
+    # The default script is compared with the plain floor, every option with the floor that
+    # also sends from the site's address with sendmail's -f, as --from makes the script do.
+    cases = [("default", "floor", "typical", "default script, 2 KB post"),
+             ("default", "floor", "cap", "default script, 50,000-character message"),
+             ("all", "floorfrom", "typical", "every option on, 2 KB post"),
+             ("all", "floorfrom", "cap", "every option on, 50,000-character message"),
+             ("all-store1000", "floorfrom", "typical", "every option on, 2 KB, 1,000 visitors counted"),
+             ("all-store100000", "floorfrom", "typical",
+              "every option on, 2 KB, 100,000 visitors counted")]
     rows = []
     for connections in (1, 16):
-        for script, body, label in cases:
+        for script, floor_name, body, label in cases:
             run = mail_result(f"{script}-{body}-c{connections}" if "store" not in script
                               else f"{script}-c{connections}")
-            floor = mail_result(f"floor-{body}-c{connections}")
+            floor = mail_result(f"{floor_name}-{body}-c{connections}")
             if run is None or floor is None:
                 continue
             # Cost per post: one over the posts answered per second at this many connections;
