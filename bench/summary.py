@@ -220,9 +220,11 @@ def mail_table():
                "ratio", "rounds"], rows)
 
 
-runs = load_benchmarks()
-generator_tables(runs)
-callgrind_table()
-companion_table()
-startup_table()
+# bench_mail_script.sh alone leaves only the mail script's results.
+if os.path.exists(os.path.join(OUT, "generator.json")):
+    runs = load_benchmarks()
+    generator_tables(runs)
+    callgrind_table()
+    companion_table()
+    startup_table()
 mail_table()
