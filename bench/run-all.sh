@@ -12,8 +12,12 @@
 # window is printed beside it. Instructions are counted with callgrind, which does not depend
 # on how busy the machine is.
 #
-# Needs hyperfine, /usr/bin/time, valgrind, Xvfb, xprop and python3. The raw results stay in the
-# folder named at the end.
+# The generated mail script is served by PHP-FPM behind nginx, both started privately in a
+# network namespace that holds only loopback, and loaded with wrk beside a floor script that
+# does the same job (bench_mail_script.sh); --quick only posts to each a few times.
+#
+# Needs hyperfine, /usr/bin/time, valgrind, Xvfb, xprop, python3, and for the mail script
+# php-fpm, nginx, wrk, curl and unshare. The raw results stay in the folder named at the end.
 set -euo pipefail
 
 usage() {
@@ -210,6 +214,11 @@ if [ $STARTUP = 1 ]; then
     count_instructions "startup-$name" "${cmd[@]}"
   done
 fi
+
+echo "== mail script under PHP-FPM and nginx (wrk)" >&2
+mail_args=()
+[ $QUICK = 1 ] && mail_args=(--quick)
+bash "$HERE/bench_mail_script.sh" "$COMPANION" "$OUT" "${mail_args[@]}"
 
 python3 "$HERE/summary.py" "$OUT"
 if [ $QUICK = 0 ]; then

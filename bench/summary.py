@@ -168,8 +168,63 @@ def startup_table():
            "ratio", "vs bare"], rows)
 
 
-runs = load_benchmarks()
-generator_tables(runs)
-callgrind_table()
-companion_table()
-startup_table()
+def mail_result(name):
+    path = os.path.join(OUT, "mail", f"{name}.txt")
+    if not os.path.exists(path):
+        return None
+    # One line per round: the rounds added up, the median of the rounds' medians, the worst
+    # round's 99th percentile. wrk's own mean is not used: it disagrees with the requests it
+    # counted when a few answers take hundreds of milliseconds.
+    with open(path) as f:
+        rounds = [dict(part.split("=") for part in line.split()[1:]) for line in f if line.strip()]
+    requests = sum(int(r["requests"]) for r in rounds)
+    paired = [(int(r["floor_requests"]) / float(r["floor_seconds"]))
+              / (int(r["requests"]) / float(r["seconds"])) for r in rounds if "floor_requests" in r]
+    return {"rps": requests / sum(float(r["seconds"]) for r in rounds),
+            "ratio": statistics.median(paired) if paired else None,
+            "spread": f"{min(paired):.2f}-{max(paired):.2f}" if paired else "",
+            "p50": statistics.median(int(r["p50_us"]) for r in rounds) / 1000,
+            "p99": max(int(r["p99_us"]) for r in rounds) / 1000}
+
+
+def mail_table():
+    """The generated script beside the floor under PHP-FPM and nginx (bench_mail_script.sh)."""
+    # The default script is compared with the plain floor, every option with the floor that
+    # also sends from the site's address with sendmail's -f, as --from makes the script do.
+    cases = [("default", "floor", "typical", "default script, 2 KB post"),
+             ("default", "floor", "cap", "default script, 50,000-character message"),
+             ("all", "floorfrom", "typical", "every option on, 2 KB post"),
+             ("all", "floorfrom", "cap", "every option on, 50,000-character message"),
+             ("all-store1000", "floorfrom", "typical", "every option on, 2 KB, 1,000 visitors counted"),
+             ("all-store100000", "floorfrom", "typical",
+              "every option on, 2 KB, 100,000 visitors counted")]
+    rows = []
+    for connections in (1, 16):
+        for script, floor_name, body, label in cases:
+            run = mail_result(f"{script}-{body}-c{connections}" if "store" not in script
+                              else f"{script}-c{connections}")
+            floor = mail_result(f"{floor_name}-{body}-c{connections}")
+            if run is None or floor is None:
+                continue
+            # Cost per post: one over the posts answered per second at this many connections;
+            # the ratio is the median of the rounds' ratios, each against the floor's run just
+            # before, and "rounds" their range.
+            rows.append([connections, label, f"{run['rps']:.0f}/s", f"{run['p50']:.2f} ms",
+                         f"{run['p99']:.1f} ms", f"{floor['rps']:.0f}/s",
+                         f"{floor['p50']:.2f} ms", f"{floor['p99']:.1f} ms",
+                         f"{run['ratio']:.2f}", run["spread"]])
+    if rows:
+        table("Mail script under PHP-FPM and nginx beside the floor (wrk; ratio = cost per post "
+              "over the floor's; target with every option on: <= 1.2, at the cap <= 1.3)",
+              ["conn", "case", "script", "p50", "p99", "floor", "floor p50", "floor p99",
+               "ratio", "rounds"], rows)
+
+
+# bench_mail_script.sh alone leaves only the mail script's results.
+if os.path.exists(os.path.join(OUT, "generator.json")):
+    runs = load_benchmarks()
+    generator_tables(runs)
+    callgrind_table()
+    companion_table()
+    startup_table()
+mail_table()
