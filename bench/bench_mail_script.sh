@@ -157,11 +157,14 @@ python3 "$HERE/mail_bench_files.py" bodies "$D"
 
 # Where the script keeps its hourly counts, read from the script itself: a folder in PHP's
 # temp folder named after the SHA-1 of the script's path, holding one file per visitor (named
-# after the SHA-1 of the visitor's address, the times of the visitor's posts one a line) and a
-# lock file beside each. The pre-fill writes that layout; a script that keeps its counts some
+# after the SHA-1 of the visitor's address, the times of the visitor's posts one a line, in a
+# folder named after its first two digits) and a lock file beside each. The pre-fill writes
+# that layout; a script that keeps its counts some
 # other way stops the run here rather than be measured against a store it never reads.
 grep -qF '$folder = sys_get_temp_dir() . "/brelvanto-" . sha1(__FILE__);' "$D/www/all.php" \
-  && grep -qF '$count = $folder . "/" . sha1($visitor);' "$D/www/all.php" \
+  && grep -qF '$name = sha1($visitor);' "$D/www/all.php" \
+  && grep -qF '$shard = $folder . "/" . substr($name, 0, 2);' "$D/www/all.php" \
+  && grep -qF '$count = $shard . "/" . $name;' "$D/www/all.php" \
   && grep -qF '$lock = @fopen($count . ".lock", "c");' "$D/www/all.php" \
   || { echo "bench_mail_script.sh: the script keeps its hourly counts in another layout than" \
          "the one bench/mail_bench_files.py pre-fills; change the pre-fill to match" >&2; exit 1; }

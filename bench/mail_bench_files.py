@@ -7,7 +7,8 @@
   mail_bench_files.py prefill FOLDER COUNT NOW
       fills FOLDER, the hourly counts folder of the generated script, with COUNT other
       visitors who each posted once in the last hour: a file named after the SHA-1 of the
-      visitor's address holding the time, and the lock file beside it, as the script leaves them.
+      visitor's address holding the time, and the lock file beside it, in the folder named
+      after the first two digits of that SHA-1, as the script leaves them.
 """
 
 import hashlib
@@ -58,7 +59,10 @@ def main():
         os.chmod(folder, 0o700)
         for i in range(count):
             visitor = f"10.{1 + i // 65536}.{(i // 256) % 256}.{i % 256}"
-            name = os.path.join(folder, hashlib.sha1(visitor.encode()).hexdigest())
+            digest = hashlib.sha1(visitor.encode()).hexdigest()
+            shard = os.path.join(folder, digest[:2])
+            os.makedirs(shard, mode=0o700, exist_ok=True)
+            name = os.path.join(shard, digest)
             with open(name, "w") as f:
                 f.write(f"{now - i % 3000}\n")
             open(name + ".lock", "w").close()

@@ -153,7 +153,12 @@ void AppendProtectionFunctions(TTextLines& L, const TBuildSettings& S) {
         L.push_back("    if (!function_exists('flock')) {");
         L.push_back(R"php(        return "the counts folder $folder cannot be used (PHP has flock disabled)";)php");
         L.push_back("    }");
-        L.push_back(R"php(    $count = $folder . "/" . sha1($visitor);)php");
+        L.push_back("    // The files go in 256 folders by the first two digits of their name, so that pruning one");
+        L.push_back("    // of them lists a 256th of the store.");
+        L.push_back("    $name = sha1($visitor);");
+        L.push_back(R"php(    $shard = $folder . "/" . substr($name, 0, 2);)php");
+        L.push_back("    @mkdir($shard, 0700);");
+        L.push_back(R"php(    $count = $shard . "/" . $name;)php");
         L.push_back(R"php(    $lock = @fopen($count . ".lock", "c");)php");
         L.push_back("    if ($lock === false) {");
         L.push_back(R"php(        return "the counts folder $folder cannot be used (its lock file does not open)";)php");
@@ -182,10 +187,10 @@ void AppendProtectionFunctions(TTextLines& L, const TBuildSettings& S) {
         L.push_back(R"php(    $written = (@file_put_contents($count . ".new", $text) === strlen($text) && @rename($count . ".new", $count));)php");
         L.push_back("    flock($lock, LOCK_UN);");
         L.push_back("    fclose($lock);");
-        L.push_back("    // Now and then the files of visitors not seen for an hour go, so that the folder");
-        L.push_back("    // holds about one hour's visitors.");
-        L.push_back("    if (mt_rand(1, 100) === 1 && function_exists('glob')) {");
-        L.push_back(R"php(        foreach (glob($folder . "/*.lock") ?: array() as $stale) {)php");
+        L.push_back("    // The files of visitors not seen for an hour go from the folder this post's own is in,");
+        L.push_back("    // so that the store holds about one hour's visitors and each post lists a 256th of it.");
+        L.push_back("    if (function_exists('glob')) {");
+        L.push_back(R"php(        foreach (glob($shard . "/*.lock") ?: array() as $stale) {)php");
         L.push_back("            $old = substr($stale, 0, -5);");
         L.push_back("            if (@filemtime($stale) < $now - 3600 && (!file_exists($old) || @filemtime($old) < $now - 3600)) {");
         L.push_back("                @unlink($old);");

@@ -84,7 +84,8 @@ class Site(php_post.Site):
             address = address.ipv4_mapped
         key = str(address) if address.version == 4 else \
             str(ipaddress.ip_network(f"{address}/64", strict=False).network_address) + "/64"
-        return os.path.join(self.counts_folder(), hashlib.sha1(key.encode()).hexdigest())
+        name = hashlib.sha1(key.encode()).hexdigest()
+        return os.path.join(self.counts_folder(), name[:2], name)
 
     def settings(self, temp=None, sendmail_fails=False, ini=()):
         return super().settings(temp, sendmail_fails, [*self.ini, *ini])
@@ -435,6 +436,7 @@ class HourlyLimit(ProtectionCase):
         site = self.site("--per-hour", "2")
         self.assertSent(site.post(dict(COMPLETE), remote="192.0.2.1"), site)
         count = site.count_file("127.0.0.1")
+        os.makedirs(os.path.dirname(count), mode=0o700, exist_ok=True)
         now = int(time.time())
         # A time in the future would hold the visitor back for as long as it likes.
         with open(count, "w", encoding="ascii") as f:
@@ -462,6 +464,33 @@ class HourlyLimit(ProtectionCase):
         with open(other, "rb") as f:
             self.assertEqual(f.read(), other_text)
         self.assertTrue(os.path.exists(site.count_file("127.0.0.1")))
+
+    def test_a_post_prunes_the_visitors_not_seen_for_an_hour_beside_its_own(self):
+        site = self.site("--per-hour", "2")
+        own = site.count_file("127.0.0.1")
+        shard = os.path.dirname(own)
+        other_shard = os.path.join(site.counts_folder(), "00" if not shard.endswith("00") else "01")
+        self.assertSent(site.post(dict(COMPLETE), remote="192.0.2.1"), site)
+        for folder in (shard, other_shard):
+            os.makedirs(folder, mode=0o700, exist_ok=True)
+        hour_ago = time.time() - 3700
+        entries = {}
+        for label, folder, age in (("stale", shard, hour_ago), ("recent", shard, time.time() - 60),
+                                   ("stale elsewhere", other_shard, hour_ago)):
+            name = os.path.join(folder, os.path.basename(folder) + hashlib.sha1(
+                label.encode()).hexdigest()[2:])
+            for path in (name, name + ".lock"):
+                with open(path, "w", encoding="ascii") as f:
+                    f.write(f"{int(age)}\n")
+                os.utime(path, (age, age))
+            entries[label] = name
+        self.assertSent(site.post(dict(COMPLETE)), site)
+        # Only the post's own folder is listed: the stale entry there goes, the rest stay.
+        for label, gone in (("stale", True), ("recent", False), ("stale elsewhere", False)):
+            with self.subTest(label):
+                for path in (entries[label], entries[label] + ".lock"):
+                    self.assertEqual(os.path.exists(path), not gone, path)
+        self.assertTrue(os.path.exists(own))
 
     def test_the_counts_are_private(self):
         site = self.site("--per-hour", "2")
@@ -560,6 +589,7 @@ class CountsFolder(ProtectionCase):
     def test_a_held_lock_is_waited_for_two_seconds_at_most(self):
         site = self.site("--per-hour", "1")
         self.assertSent(site.post(dict(COMPLETE), remote="192.0.2.1"), site)
+        os.makedirs(os.path.dirname(site.count_file("127.0.0.1")), mode=0o700, exist_ok=True)
         with open(site.count_file("127.0.0.1") + ".lock", "a") as held:
             fcntl.flock(held, fcntl.LOCK_EX)
             start = time.monotonic()

@@ -262,7 +262,12 @@ function count_post($limit, $visitor, $now) {
     if (!function_exists('flock')) {
         return "the counts folder $folder cannot be used (PHP has flock disabled)";
     }
-    $count = $folder . "/" . sha1($visitor);
+    // The files go in 256 folders by the first two digits of their name, so that pruning one
+    // of them lists a 256th of the store.
+    $name = sha1($visitor);
+    $shard = $folder . "/" . substr($name, 0, 2);
+    @mkdir($shard, 0700);
+    $count = $shard . "/" . $name;
     $lock = @fopen($count . ".lock", "c");
     if ($lock === false) {
         return "the counts folder $folder cannot be used (its lock file does not open)";
@@ -291,10 +296,10 @@ function count_post($limit, $visitor, $now) {
     $written = (@file_put_contents($count . ".new", $text) === strlen($text) && @rename($count . ".new", $count));
     flock($lock, LOCK_UN);
     fclose($lock);
-    // Now and then the files of visitors not seen for an hour go, so that the folder
-    // holds about one hour's visitors.
-    if (mt_rand(1, 100) === 1 && function_exists('glob')) {
-        foreach (glob($folder . "/*.lock") ?: array() as $stale) {
+    // The files of visitors not seen for an hour go from the folder this post's own is in,
+    // so that the store holds about one hour's visitors and each post lists a 256th of it.
+    if (function_exists('glob')) {
+        foreach (glob($shard . "/*.lock") ?: array() as $stale) {
             $old = substr($stale, 0, -5);
             if (@filemtime($stale) < $now - 3600 && (!file_exists($old) || @filemtime($old) < $now - 3600)) {
                 @unlink($old);
