@@ -156,11 +156,11 @@ cp "$HERE/mail_floor.php" "$D/www/floor.php"
 python3 "$HERE/mail_bench_files.py" bodies "$D"
 
 # Where the script keeps its hourly counts, read from the script itself: a folder in PHP's
-# temp folder named after the SHA-1 of the script's path, holding one file per visitor (named
-# after the SHA-1 of the visitor's address, the times of the visitor's posts one a line, in a
-# folder named after its first two digits) and a lock file beside each. The pre-fill writes
-# that layout; a script that keeps its counts some
-# other way stops the run here rather than be measured against a store it never reads.
+# temp folder named after the SHA-1 of the script's path, holding 256 folders named after the
+# first two digits of a visitor's SHA-1, each holding one file per visitor (named after the
+# SHA-1 of the visitor's address, the times of the visitor's posts one a line) and a lock file
+# beside each. The pre-fill writes that layout; a script that keeps its counts some other way
+# stops the run here rather than be measured against a store it never reads.
 grep -qF '$folder = sys_get_temp_dir() . "/brelvanto-" . sha1(__FILE__);' "$D/www/all.php" \
   && grep -qF '$name = sha1($visitor);' "$D/www/all.php" \
   && grep -qF '$shard = $folder . "/" . substr($name, 0, 2);' "$D/www/all.php" \
@@ -192,6 +192,11 @@ check_post() {
     exit 1
   fi
 }
+# opcache must be on, as on any server worth measuring.
+printf '<?php echo (function_exists("opcache_get_status") && opcache_get_status(false)["opcache_enabled"]) ? "on" : "off";\n' \
+  >"$D/www/opcache.php"
+[ "$(curl -s "http://127.0.0.1:$HTTP_PORT/opcache.php")" = on ] \
+  || { echo "bench_mail_script.sh: opcache is not on in PHP-FPM" >&2; exit 1; }
 for script in floor.php "floor.php?from" default.php all.php; do
   for body in typical cap; do
     check_post "$script" "$body"
@@ -255,5 +260,18 @@ for connections in 1 16; do
     find "$COUNTS" -type f ! -name '*.lock' | wc -l >"$R/all-store$entries-c$connections.visitors"
   done
 done
-[ -n "${BENCH_HOLD:-}" ] && { echo "http://127.0.0.1:$HTTP_PORT" >"$OUT/url"; sleep "$BENCH_HOLD"; }
+# The script writes a log line whenever it cannot do what it was built to do (the counts
+# folder refused, so the limit was off; a copy not kept): then it was not measured as built.
+if [ -s "$D/php-errors.log" ]; then
+  echo "bench_mail_script.sh: PHP logged during the runs:" >&2
+  sort "$D/php-errors.log" | uniq -c | sort -rn | head -5 >&2
+  exit 1
+fi
+# BRELVANTO_MAIL_BENCH_HOLD=SECONDS keeps the servers that long after the runs, for a look
+# from inside the namespace (nsenter -t "$(cat OUT/mail-servers/nginx/nginx.pid)" -n); the
+# address is in OUT/url.
+if [ -n "${BRELVANTO_MAIL_BENCH_HOLD:-}" ]; then
+  echo "http://127.0.0.1:$HTTP_PORT" >"$OUT/url"
+  sleep "$BRELVANTO_MAIL_BENCH_HOLD"
+fi
 stop_servers
