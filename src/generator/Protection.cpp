@@ -129,7 +129,7 @@ void AppendProtectionFunctions(TTextLines& L, const TBuildSettings& S) {
         L.push_back("// nothing of other visitors'. The files are kept in a folder of this script's own, named");
         L.push_back("// after its path so that two forms on one server count apart. Its name can be guessed, so");
         L.push_back("// it is used only when it is a folder, not a link, made by this account and closed to all");
-        L.push_back("// others: no other account of the server can read, seed or lock the counts. A count is");
+        L.push_back("// others: no other account of the server can read, forge or lock the counts. A count is");
         L.push_back("// replaced through a new file and rename, under a lock on a file beside it, so that a");
         L.push_back("// request killed halfway leaves it whole; a lock held for two seconds is given up on.");
         L.push_back("// Times in the future are not believed. Gives whether the visitor is over the limit and");

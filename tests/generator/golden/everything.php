@@ -238,7 +238,7 @@ function own_account() {
 // nothing of other visitors'. The files are kept in a folder of this script's own, named
 // after its path so that two forms on one server count apart. Its name can be guessed, so
 // it is used only when it is a folder, not a link, made by this account and closed to all
-// others: no other account of the server can read, seed or lock the counts. A count is
+// others: no other account of the server can read, forge or lock the counts. A count is
 // replaced through a new file and rename, under a lock on a file beside it, so that a
 // request killed halfway leaves it whole; a lock held for two seconds is given up on.
 // Times in the future are not believed. Gives whether the visitor is over the limit and
