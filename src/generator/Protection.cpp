@@ -172,6 +172,7 @@ void AppendProtectionFunctions(TTextLines& L, const TBuildSettings& S) {
         L.push_back("        usleep(10000);");
         L.push_back("        $waited++;");
         L.push_back("    }");
+        L.push_back("    $known = file_exists($count);");
         L.push_back("    $times = array();");
         L.push_back(R"php(    foreach (explode("\n", (string) @file_get_contents($count, false, null, 0, 12 * ($limit + 1))) as $time) {)php");
         L.push_back("        if (preg_match('/^[0-9]{1,12}$/', $time) === 1 && $time <= $now && ($now - $time) < 3600) {");
@@ -187,9 +188,10 @@ void AppendProtectionFunctions(TTextLines& L, const TBuildSettings& S) {
         L.push_back(R"php(    $written = (@file_put_contents($count . ".new", $text) === strlen($text) && @rename($count . ".new", $count));)php");
         L.push_back("    flock($lock, LOCK_UN);");
         L.push_back("    fclose($lock);");
-        L.push_back("    // The files of visitors not seen for an hour go from the folder this post's own is in,");
-        L.push_back("    // so that the store holds about one hour's visitors and each post lists a 256th of it.");
-        L.push_back("    if (function_exists('glob')) {");
+        L.push_back("    // Only a visitor new to the store makes it grow, so a new visitor's post prunes: the files");
+        L.push_back("    // of visitors not seen for an hour go from the folder its own is in. The store then holds");
+        L.push_back("    // about one hour's visitors, and a post of a known visitor lists nothing.");
+        L.push_back("    if (!$known && function_exists('glob')) {");
         L.push_back(R"php(        foreach (glob($shard . "/*.lock") ?: array() as $stale) {)php");
         L.push_back("            $old = substr($stale, 0, -5);");
         L.push_back("            if (@filemtime($stale) < $now - 3600 && (!file_exists($old) || @filemtime($old) < $now - 3600)) {");

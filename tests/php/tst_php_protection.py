@@ -492,6 +492,25 @@ class HourlyLimit(ProtectionCase):
                     self.assertEqual(os.path.exists(path), not gone, path)
         self.assertTrue(os.path.exists(own))
 
+    def test_only_a_visitor_new_to_the_store_prunes_it(self):
+        # Only a new visitor makes the store grow, so a known visitor's post lists nothing and
+        # leaves a stale entry beside its own; the next newcomer to that folder removes it.
+        site = self.site("--per-hour", "3")
+        self.assertSent(site.post(dict(COMPLETE)), site)
+        shard = os.path.dirname(site.count_file("127.0.0.1"))
+        stale = os.path.join(shard, os.path.basename(shard) + "f" * 38)
+        hour_ago = time.time() - 3700
+        for path in (stale, stale + ".lock"):
+            with open(path, "w", encoding="ascii") as f:
+                f.write(f"{int(hour_ago)}\n")
+            os.utime(path, (hour_ago, hour_ago))
+        self.assertSent(site.post(dict(COMPLETE)), site)
+        self.assertTrue(os.path.exists(stale) and os.path.exists(stale + ".lock"))
+        newcomer = next(address for address in (f"2001:db8:0:{n:x}::1" for n in range(1 << 16))
+                        if os.path.dirname(site.count_file(address)) == shard)
+        self.assertSent(site.post(dict(COMPLETE), remote=newcomer), site)
+        self.assertFalse(os.path.exists(stale) or os.path.exists(stale + ".lock"))
+
     def test_the_counts_are_private(self):
         site = self.site("--per-hour", "2")
         self.assertSent(site.post(dict(COMPLETE)), site)

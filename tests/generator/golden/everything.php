@@ -281,6 +281,7 @@ function count_post($limit, $visitor, $now) {
         usleep(10000);
         $waited++;
     }
+    $known = file_exists($count);
     $times = array();
     foreach (explode("\n", (string) @file_get_contents($count, false, null, 0, 12 * ($limit + 1))) as $time) {
         if (preg_match('/^[0-9]{1,12}$/', $time) === 1 && $time <= $now && ($now - $time) < 3600) {
@@ -296,9 +297,10 @@ function count_post($limit, $visitor, $now) {
     $written = (@file_put_contents($count . ".new", $text) === strlen($text) && @rename($count . ".new", $count));
     flock($lock, LOCK_UN);
     fclose($lock);
-    // The files of visitors not seen for an hour go from the folder this post's own is in,
-    // so that the store holds about one hour's visitors and each post lists a 256th of it.
-    if (function_exists('glob')) {
+    // Only a visitor new to the store makes it grow, so a new visitor's post prunes: the files
+    // of visitors not seen for an hour go from the folder its own is in. The store then holds
+    // about one hour's visitors, and a post of a known visitor lists nothing.
+    if (!$known && function_exists('glob')) {
         foreach (glob($shard . "/*.lock") ?: array() as $stale) {
             $old = substr($stale, 0, -5);
             if (@filemtime($stale) < $now - 3600 && (!file_exists($old) || @filemtime($old) < $now - 3600)) {
