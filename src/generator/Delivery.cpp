@@ -62,6 +62,16 @@ void AppendSmtpSend(TTextLines& L, const TBuildSettings& S) {
 } // namespace
 
 void AppendDeliveryFunctions(TTextLines& L, const TBuildSettings& S) {
+    if (!S.SmtpHost.empty() || !S.CopyFile.empty()) {
+        L.push_back("// A path on the server: a relative one counts from the script's folder, not from");
+        L.push_back("// wherever the server runs PHP.");
+        L.push_back("function server_path($path) {");
+        L.push_back(R"php(    if (!preg_match('~^(/|\\\\|[A-Za-z]:[\\\\/])~', $path)) {)php");
+        L.push_back(R"php(        $path = __DIR__ . "/" . $path;)php");
+        L.push_back("    }");
+        L.push_back("    return $path;");
+        L.push_back("}");
+    }
     if (!S.SmtpHost.empty()) {
         AppendSmtpClient(L);
     }
@@ -69,8 +79,7 @@ void AppendDeliveryFunctions(TTextLines& L, const TBuildSettings& S) {
         return;
     }
     L.push_back("// The kept copy: one JSON line appended under an exclusive lock, in one write, so that");
-    L.push_back("// the lines of posts that arrive together never mix. A relative path counts from the");
-    L.push_back("// script's folder, not from wherever the server runs PHP. The file holds every visitor's");
+    L.push_back("// the lines of posts that arrive together never mix. The file holds every visitor's");
     L.push_back("// message, so a new one is this account's alone (0600). A write the disk cuts short is");
     L.push_back("// taken back, so that the file always reads line by line. A copy that cannot be kept");
     L.push_back("// costs the copy and one line in the error log, never the mail. Bytes that are not UTF-8");
@@ -78,9 +87,7 @@ void AppendDeliveryFunctions(TTextLines& L, const TBuildSettings& S) {
     L.push_back("// line. Without flock, which some hosts disable, the line goes in unlocked. The file is");
     L.push_back("// opened once, on the first line, into $file; a post's later line goes through it too.");
     L.push_back("function keep_copy($path, $record, &$file) {");
-    L.push_back(R"php(    if (!preg_match('~^(/|\\\\|[A-Za-z]:[\\\\/])~', $path)) {)php");
-    L.push_back(R"php(        $path = __DIR__ . "/" . $path;)php");
-    L.push_back("    }");
+    L.push_back("    $path = server_path($path);");
     L.push_back(R"php(    $line = json_encode($record, JSON_UNESCAPED_UNICODE | JSON_UNESCAPED_SLASHES | JSON_INVALID_UTF8_SUBSTITUTE) . "\n";)php");
     L.push_back("    if (!$file) {");
     L.push_back("        $new = !file_exists($path);");

@@ -114,9 +114,16 @@ function visitor_address() {
     }
     return inet_ntop($packed);
 }
+// A path on the server: a relative one counts from the script's folder, not from
+// wherever the server runs PHP.
+function server_path($path) {
+    if (!preg_match('~^(/|\\\\|[A-Za-z]:[\\\\/])~', $path)) {
+        $path = __DIR__ . "/" . $path;
+    }
+    return $path;
+}
 // The kept copy: one JSON line appended under an exclusive lock, in one write, so that
-// the lines of posts that arrive together never mix. A relative path counts from the
-// script's folder, not from wherever the server runs PHP. The file holds every visitor's
+// the lines of posts that arrive together never mix. The file holds every visitor's
 // message, so a new one is this account's alone (0600). A write the disk cuts short is
 // taken back, so that the file always reads line by line. A copy that cannot be kept
 // costs the copy and one line in the error log, never the mail. Bytes that are not UTF-8
@@ -124,9 +131,7 @@ function visitor_address() {
 // line. Without flock, which some hosts disable, the line goes in unlocked. The file is
 // opened once, on the first line, into $file; a post's later line goes through it too.
 function keep_copy($path, $record, &$file) {
-    if (!preg_match('~^(/|\\\\|[A-Za-z]:[\\\\/])~', $path)) {
-        $path = __DIR__ . "/" . $path;
-    }
+    $path = server_path($path);
     $line = json_encode($record, JSON_UNESCAPED_UNICODE | JSON_UNESCAPED_SLASHES | JSON_INVALID_UTF8_SUBSTITUTE) . "\n";
     if (!$file) {
         $new = !file_exists($path);

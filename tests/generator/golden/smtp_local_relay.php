@@ -114,6 +114,14 @@ function visitor_address() {
     }
     return inet_ntop($packed);
 }
+// A path on the server: a relative one counts from the script's folder, not from
+// wherever the server runs PHP.
+function server_path($path) {
+    if (!preg_match('~^(/|\\\\|[A-Za-z]:[\\\\/])~', $path)) {
+        $path = __DIR__ . "/" . $path;
+    }
+    return $path;
+}
 // The mail goes to the site's own mail server over SMTP instead of through mail(): a small
 // client made of functions every PHP has, TLS through PHP's OpenSSL streams.
 // One reply of the server, as array(code, text, lines). A reply may take several lines
@@ -239,7 +247,7 @@ function smtp_exchange($smtp, $password, $to, $subject, $body, $headers, &$socke
         "crypto_method" => STREAM_CRYPTO_METHOD_TLSv1_2_CLIENT | STREAM_CRYPTO_METHOD_TLSv1_3_CLIENT,
     );
     if ($smtp["ca"] !== "") {
-        $tls["cafile"] = smtp_server_path($smtp["ca"]);
+        $tls["cafile"] = server_path($smtp["ca"]);
     }
     $host = strpos($smtp["host"], ":") !== false ? "[" . $smtp["host"] . "]" : $smtp["host"];
     $socket = @stream_socket_client("tcp://" . $host . ":" . $smtp["port"], $number, $why, min(10, $deadline - microtime(true)), STREAM_CLIENT_CONNECT, stream_context_create(array("ssl" => $tls)));
@@ -337,20 +345,13 @@ function smtp_exchange($smtp, $password, $to, $subject, $body, $headers, &$socke
     smtp_command($socket, "QUIT", min($deadline, microtime(true) + 2));
     return "";
 }
-// A relative path on the server is taken from the script's folder.
-function smtp_server_path($path) {
-    if (!preg_match('~^(/|\\\\|[A-Za-z]:[\\\\/])~', $path)) {
-        $path = __DIR__ . "/" . $path;
-    }
-    return $path;
-}
 // The password lives in the credentials file, a PHP file that returns it, never in this
 // script. A file that is missing, cannot be read or returns no password is a failed send.
 function smtp_password($smtp) {
     if ($smtp["login"] === "") {
         return "";
     }
-    $path = smtp_server_path($smtp["credentials"]);
+    $path = server_path($smtp["credentials"]);
     $credentials = null;
     if (@is_file($path) && @is_readable($path)) {
         try {
@@ -373,7 +374,7 @@ function smtp_send($smtp, $to, $subject, $body, $headers) {
     $socket = null;
     $password = smtp_password($smtp);
     if ($password === false) {
-        $failed = "login: the credentials file " . smtp_server_path($smtp["credentials"]) . " is missing, cannot be read or returns no password";
+        $failed = "login: the credentials file " . server_path($smtp["credentials"]) . " is missing, cannot be read or returns no password";
     } else {
         $failed = smtp_exchange($smtp, $password, $to, $subject, $body, $headers, $socket);
         if ($password !== "") {
