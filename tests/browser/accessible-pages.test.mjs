@@ -186,6 +186,10 @@ describe('a visitor who uses only the keyboard', () => {
 
     // The error page opens on its summary; its one line leads to the email field.
     assert.match(await page.title(), /^Error: /);
+    // The browser applies autofocus once the page is loaded, a moment after the load itself
+    // on a busy machine: wait for it a while, then judge.
+    await page.waitForFunction(() => document.activeElement?.id === 'problems', null,
+      { timeout: 5000 }).catch(() => {});
     assert.equal(await focused(), 'problems');
     await page.keyboard.press('Tab');
     assert.equal(await page.evaluate(() => document.activeElement.innerText),
